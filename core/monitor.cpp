@@ -1,0 +1,160 @@
+// The monitor's entry points: initialisation, enumeration, opening, deleting and adding ports.
+#include "core/monitor.h"
+
+#include <string>
+
+#include "core/port_list.h"
+#include "core/port_name.h"
+#include "core/registry_store.h"
+#include "platform/message_box.h"
+#include "platform/sockets.h"
+#include "platform/text.h"
+#include "resources/string_table.h"
+#include "uitext/ini_text.h"
+
+namespace {
+
+constexpr char16_t kInitErrorCaption[] = u"Harbrane エラーメッセージ";
+
+// The job entry points and the dialogs arrive with the job pipeline and the windowing
+// model; until then the spooler is told that they are not available.
+BOOL UnavailableStartDocPort(HANDLE, char16_t*, DWORD, DWORD, BYTE*) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+BOOL UnavailableWritePort(HANDLE, BYTE*, DWORD, DWORD* written) {
+  if (written) *written = 0;
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+BOOL UnavailableEndDocPort(HANDLE) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+BOOL UnavailablePortDialog(char16_t*, HWND, char16_t*) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
+MONITOREX gMonitorEx = {
+    sizeof(MONITOR),
+    {
+        EnumPortsW,
+        OpenPort,
+        nullptr,
+        UnavailableStartDocPort,
+        UnavailableWritePort,
+        ReadPort,
+        UnavailableEndDocPort,
+        ClosePort,
+        UnavailablePortDialog,
+        nullptr,
+        UnavailablePortDialog,
+        DeletePortW,
+        GetPrinterDataFromPort,
+        SetPortTimeOuts,
+    },
+};
+
+void ShowInitError(const std::u16string& text) {
+  MessageBoxW(nullptr, text.c_str(), kInitErrorCaption, MB_ICONINFORMATION | MB_SETFOREGROUND);
+}
+
+}  // namespace
+
+MONITOREX* InitializePrintMonitor(char16_t*) {
+  EnterSplSem();
+  EnumWinIniPorts();
+  WSADATA data{};
+  if (WSAStartup(MakeSocketVersion(1, 1), &data) != 0) {
+    LeaveSplSem();
+    ShowInitError(LoadResourceString(IDS_CHECK_TCPIP));
+    return nullptr;
+  }
+  if (data.wVersion == MakeSocketVersion(1, 1)) {
+    LeaveSplSem();
+    return &gMonitorEx;
+  }
+  WSACleanup();
+  LeaveSplSem();
+  std::u16string text = LoadResourceString(IDS_WINSOCK_VERSION);
+  size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, u"Harbrane");
+  ShowInitError(text);
+  return nullptr;
+}
+
+BOOL EnumPortsW(char16_t*, DWORD level, BYTE* ports, DWORD size, DWORD* needed,
+                DWORD* returned) {
+  SplSemLock lock;
+  DWORD total = 0;
+  for (IniPort* port = pIniFirstPort; port; port = port->next) total += GetPortSize(port, level);
+  *needed = total;
+  if (size < total) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  *returned = 0;
+  DWORD structureSize = level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
+  BYTE* structure = ports;
+  // Strings are packed downwards from the end, kept on a character boundary.
+  BYTE* end = ports + (size & ~DWORD{1});
+  for (IniPort* port = pIniFirstPort; port; port = port->next) {
+    end = CopyIniPortToPort(port, level, structure, end);
+    if (!end) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    structure += structureSize;
+    ++*returned;
+  }
+  return TRUE;
+}
+
+BOOL OpenPort(char16_t* name, HANDLE* port) {
+  SplSemLock lock;
+  IniPort* found = FindIniKey(pIniFirstPort, name);
+  if (!found) return FALSE;
+  *port = found;
+  return TRUE;
+}
+
+BOOL ClosePort(HANDLE) { return TRUE; }
+
+BOOL ReadPort(HANDLE, BYTE*, DWORD, DWORD* read) {
+  if (read) *read = 0;
+  return TRUE;
+}
+
+BOOL GetPrinterDataFromPort(HANDLE, DWORD, char16_t*, char16_t*, DWORD, char16_t*, DWORD,
+                            DWORD*) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+BOOL SetPortTimeOuts(HANDLE, void*, DWORD) { return FALSE; }
+
+BOOL DeletePortW(char16_t*, HWND, char16_t* portName) {
+  SplSemLock lock;
+  if (!DeletePortEntry(portName)) return FALSE;
+  DeleteRegPortInfo(portName);
+  return TRUE;
+}
+
+BOOL AddPrinterPort(HWND owner, const void* settings, const char16_t* name, DWORD protocol) {
+  BOOL result = FALSE;
+  if (!IsStorablePortName(name)) {
+    SetLastError(ERROR_INVALID_NAME);
+  } else {
+    SplSemLock lock;
+    if (CreatePortEntry(settings, name, protocol)) {
+      result = CreateRegPortInfo(settings, name, protocol);
+      if (!result) DeletePortEntry(name);
+    }
+  }
+  if (!result) {
+    MessageBoxFromIni(owner, u"ZULMSG.INI", u"MESSAGE", u"ADD_PORT_ERROR", u"TITLE",
+                      MB_ICONEXCLAMATION, nullptr);
+  }
+  return result;
+}

@@ -1,0 +1,32 @@
+// The table of port-kind operations, one row per kind in protocol order.
+#include "core/port.h"
+#include "email/smtp_port.h"
+#include "ipp/ipp_port.h"
+#include "transport/lpr_port.h"
+#include "transport/raw_port.h"
+
+BOOL UnavailableDispConfigPort(HWND, const char16_t*) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
+BOOL UnavailableOut(IniPort*, const BYTE*, DWORD, DWORD*) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
+BOOL UnavailableEndData(IniPort*) {
+  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+  return FALSE;
+}
+
+const PortFunc gPortFunc[PROTOCOL_COUNT] = {
+    {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
+     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+    {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,
+     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+    {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
+     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+    {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
+     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+};

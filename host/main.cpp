@@ -1,0 +1,85 @@
+// harbrane: a small spooler that loads the port monitor and manages its ports.
+#include <clocale>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/command_line.h"
+#include "host/local_ports.h"
+#include "host/monitor_loader.h"
+#include "host/port_commands.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: harbrane [--registry FILE] COMMAND ...\n"
+    "  ports [--level 1|2]                      list every port the spooler knows\n"
+    "  add-port raw --name N --host H [--port-num P]\n"
+    "  add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count]\n"
+    "  add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked]\n"
+    "  add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
+    "  show NAME                                the stored values of a port\n"
+    "  delete-port NAME\n";
+
+// The options each command accepts, beside --registry.
+const std::map<std::string, std::set<std::string>> kCommandOptions = {
+    {"ports", {"level"}},
+    {"add-port",
+     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "url", "proxy",
+      "system-proxy", "chunked", "server", "from", "to", "sender-name"}},
+    {"show", {}},
+    {"delete-port", {}},
+};
+
+bool CheckOptions(const CommandLine& line, const std::set<std::string>& allowed) {
+  for (const auto& [name, value] : line.options) {
+    if (name != "registry" && !allowed.count(name)) {
+      ReportError("unknown option --" + name, 2);
+      return false;
+    }
+  }
+  for (const std::string& flag : line.flags) {
+    if (!allowed.count(flag)) {
+      ReportError("unknown option --" + flag, 2);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(argc, argv,
+                        {"registry", "level", "name", "host", "port-num", "queue", "url", "proxy",
+                         "server", "from", "to", "sender-name"},
+                        &line, &error)) {
+    return ReportError(error, 2);
+  }
+  if (line.words.empty() || HasFlag(line, "help")) {
+    std::fputs(kUsage, line.words.empty() && !HasFlag(line, "help") ? stderr : stdout);
+    return line.words.empty() && !HasFlag(line, "help") ? 2 : 0;
+  }
+  const std::string& command = line.words[0];
+  auto options = kCommandOptions.find(command);
+  if (options == kCommandOptions.end()) {
+    std::fputs(kUsage, stderr);
+    return ReportError("unknown command \"" + command + "\"", 2);
+  }
+  if (!CheckOptions(line, options->second)) return 2;
+  if (auto registry = GetOption(line, "registry")) SetRegistryPath(*registry);
+
+  if (command == "show") return RunShowCommand(line);
+
+  LoadedMonitor monitor;
+  if (!LoadMonitor(&monitor, &error)) return ReportError(error);
+  InstallHostSpooler(monitor.table);
+  if (command == "ports") return RunPortsCommand(line, monitor);
+  if (command == "add-port") return RunAddPortCommand(line, monitor);
+  return RunDeletePortCommand(line, monitor);
+}

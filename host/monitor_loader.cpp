@@ -1,0 +1,42 @@
+// Loading the port monitor library by name and initialising it.
+#include "host/monitor_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+std::string GetMonitorLibraryPath() {
+  if (const char* path = std::getenv("HARBRANE_MONITOR"); path && *path) return path;
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return "libquorvale.so";
+  std::string folder(self, size_t(length));
+  folder.erase(folder.find_last_of('/') + 1);
+  return folder + "libquorvale.so";
+}
+
+bool LoadMonitor(LoadedMonitor* monitor, std::string* error) {
+  std::string path = GetMonitorLibraryPath();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    *error = std::string("cannot load the port monitor: ") + dlerror();
+    return false;
+  }
+  auto initialize = reinterpret_cast<InitializePrintMonitorFunction>(
+      dlsym(library, kInitializePrintMonitorExport));
+  auto addPrinterPort =
+      reinterpret_cast<AddPrinterPortFunction>(dlsym(library, kAddPrinterPortExport));
+  if (!initialize || !addPrinterPort) {
+    *error = path + " is not a port monitor (its entry points are missing)";
+    return false;
+  }
+  MONITOREX* table = initialize(nullptr);
+  if (!table) {
+    *error = "the port monitor did not start";
+    return false;
+  }
+  monitor->table = &table->Monitor;
+  monitor->addPrinterPort = addPrinterPort;
+  return true;
+}

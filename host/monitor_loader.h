@@ -1,0 +1,17 @@
+// Loading the port monitor library by name and initialising it.
+#pragma once
+
+#include <string>
+
+#include "core/monitor.h"
+
+struct LoadedMonitor {
+  MONITOR* table = nullptr;
+  AddPrinterPortFunction addPrinterPort = nullptr;
+};
+
+// The library file: $HARBRANE_MONITOR, else libquorvale.so beside this program.
+std::string GetMonitorLibraryPath();
+// Loads the library, calls InitializePrintMonitor and keeps the table; the library stays
+// loaded for the life of the process. On failure *error says why.
+bool LoadMonitor(LoadedMonitor* monitor, std::string* error);

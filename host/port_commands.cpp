@@ -1,0 +1,224 @@
+// The harbrane commands that list, add, show and delete ports.
+#include "host/port_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/port_name.h"
+#include "core/registry_store.h"
+#include "host/local_ports.h"
+#include "host/port_settings_builder.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+
+namespace {
+
+std::u16string PortKeyPath(const std::u16string& name) {
+  return std::u16string(gszPortsKey) + u"\\" + name;
+}
+
+// The ports the spooler knows at level 2, or false.
+bool ReadSpoolerPorts(const LoadedMonitor& monitor, std::unique_ptr<BYTE[]>* buffer,
+                      DWORD* count) {
+  DWORD needed = 0;
+  if (EnumSpoolerPorts(monitor.table, 2, nullptr, 0, &needed, count)) return true;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+  buffer->reset(new BYTE[needed]);
+  return EnumSpoolerPorts(monitor.table, 2, buffer->get(), needed, &needed, count);
+}
+
+bool IsKnownPort(const LoadedMonitor& monitor, const std::u16string& name) {
+  std::unique_ptr<BYTE[]> buffer;
+  DWORD count = 0;
+  if (!ReadSpoolerPorts(monitor, &buffer, &count)) return false;
+  auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.get());
+  for (DWORD i = 0; i < count; ++i) {
+    if (EqualsWideNoCase(ports[i].pPortName, name)) return true;
+  }
+  return false;
+}
+
+// What the monitor said in a message box while a command ran, shown only when the
+// command has nothing clearer to say.
+std::u16string gszLastMonitorMessage;
+
+int RememberMessage(HWND, const char16_t* text, const char16_t*, UINT) {
+  gszLastMonitorMessage = text ? text : u"";
+  return IDOK;
+}
+
+std::string DescribeValue(const std::u16string& name, DWORD type, const BYTE* data,
+                          DWORD size) {
+  if (EqualsWideNoCase(name, u"PassWord") || EqualsWideNoCase(name, u"AuthPass")) {
+    bool empty = true;
+    for (DWORD i = 0; i < size; ++i) empty = empty && data[i] == 0;
+    return empty ? "" : "********";
+  }
+  if (type == REG_DWORD && size == sizeof(DWORD)) {
+    DWORD value;
+    std::memcpy(&value, data, sizeof(value));
+    return std::to_string(value);
+  }
+  if (type == REG_SZ) {
+    std::u16string text(reinterpret_cast<const char16_t*>(data), size / sizeof(char16_t));
+    while (!text.empty() && text.back() == 0) text.pop_back();
+    return Utf8FromWide(text);
+  }
+  std::string hex;
+  static const char kDigits[] = "0123456789abcdef";
+  for (DWORD i = 0; i < size; ++i) {
+    hex += kDigits[data[i] >> 4];
+    hex += kDigits[data[i] & 15];
+  }
+  return hex;
+}
+
+// Puts an LPR option that the configuration dialog keeps, beside what a new port stores.
+bool WritePortFlag(const std::u16string& name, const char16_t* valueName, DWORD value) {
+  RegKey key;
+  return OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_ALL_ACCESS, key.put()) ==
+             ERROR_SUCCESS &&
+         SetRegValue(key.get(), valueName, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int ReportError(const std::string& message, int status) {
+  std::fprintf(stderr, "harbrane: %s\n", message.c_str());
+  return status;
+}
+
+int RunPortsCommand(const CommandLine& line, const LoadedMonitor& monitor) {
+  DWORD level = 1;
+  if (auto text = GetOption(line, "level")) {
+    if (*text != "1" && *text != "2") return ReportError("--level must be 1 or 2", 2);
+    level = DWORD(std::stoul(*text));
+  }
+  DWORD needed = 0;
+  DWORD count = 0;
+  std::unique_ptr<BYTE[]> buffer;
+  if (!EnumSpoolerPorts(monitor.table, level, nullptr, 0, &needed, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ReportError("cannot list the ports");
+    buffer.reset(new BYTE[needed]);
+    if (!EnumSpoolerPorts(monitor.table, level, buffer.get(), needed, &needed, &count)) {
+      return ReportError("cannot list the ports");
+    }
+  }
+  std::string out;
+  for (DWORD i = 0; i < count; ++i) {
+    if (level == 1) {
+      out += Utf8FromWide(reinterpret_cast<const PORT_INFO_1W*>(buffer.get())[i].pName);
+    } else {
+      const PORT_INFO_2W& info = reinterpret_cast<const PORT_INFO_2W*>(buffer.get())[i];
+      out += Utf8FromWide(info.pPortName) + "\t" + Utf8FromWide(info.pMonitorName) + "\t" +
+             Utf8FromWide(info.pDescription);
+    }
+    out += "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
+  if (line.words.size() != 2) {
+    return ReportError("usage: harbrane add-port raw|lpr|ipp|email --name NAME ...", 2);
+  }
+  const std::string& kind = line.words[1];
+  std::optional<std::string> nameOption = GetOption(line, "name");
+  if (!nameOption || nameOption->empty()) return ReportError("--name is required", 2);
+  std::u16string name = WideFromUtf8(*nameOption);
+  if (!IsStorablePortName(name.c_str())) {
+    return ReportError("port name \"" + *nameOption +
+                       "\" is not allowed: it must not hold a backslash or a control character "
+                       "or be longer than " +
+                       std::to_string(kMaxRegKeyNameLength) + " characters");
+  }
+
+  RawPort raw;
+  LprPort lpr;
+  IppPort ipp;
+  SmtpPort smtp;
+  const void* settings = nullptr;
+  DWORD protocol = 0;
+  std::string error;
+  bool built = false;
+  if (kind == "raw") {
+    built = BuildRawSettings(line, &raw, &error), settings = &raw, protocol = PROTOCOL_RAW;
+  } else if (kind == "lpr") {
+    built = BuildLprSettings(line, &lpr, &error), settings = &lpr, protocol = PROTOCOL_LPR;
+  } else if (kind == "ipp") {
+    built = BuildIppSettings(line, &ipp, &error), settings = &ipp, protocol = PROTOCOL_IPP;
+  } else if (kind == "email") {
+    built = BuildSmtpSettings(line, &smtp, &error), settings = &smtp, protocol = PROTOCOL_SMTP;
+  } else {
+    return ReportError("unknown port kind \"" + kind + "\" (raw, lpr, ipp or email)", 2);
+  }
+  if (!built) return ReportError(error);
+  if (IsKnownPort(monitor, name)) {
+    return ReportError("a port named \"" + *nameOption + "\" already exists");
+  }
+
+  MessageBoxHandler previous = SetMessageBoxHandler(RememberMessage);
+  gszLastMonitorMessage.clear();
+  BOOL added = monitor.addPrinterPort(nullptr, settings, name.c_str(), protocol);
+  SetMessageBoxHandler(previous);
+  if (!added) {
+    return ReportError("cannot add port \"" + *nameOption + "\"" +
+                       (gszLastMonitorMessage.empty()
+                            ? std::string()
+                            : ": " + Utf8FromWide(gszLastMonitorMessage)));
+  }
+  if (protocol == PROTOCOL_LPR && ((lpr.nonRfcPorts && !WritePortFlag(name, u"NonRFCPorts", 1)) ||
+                                   (lpr.nonByteCount && !WritePortFlag(name, u"NonByteCount", 1)))) {
+    return ReportError("port \"" + *nameOption + "\" was added but its LPR options were not stored");
+  }
+  return 0;
+}
+
+int RunShowCommand(const CommandLine& line) {
+  if (line.words.size() != 2) return ReportError("usage: harbrane show NAME", 2);
+  std::u16string name = WideFromUtf8(line.words[1]);
+  RegKey key;
+  if (!IsStorablePortName(name.c_str()) ||
+      OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_READ, key.put()) !=
+          ERROR_SUCCESS) {
+    return ReportError("unknown port \"" + line.words[1] + "\"");
+  }
+  std::string out;
+  for (DWORD index = 0;; ++index) {
+    char16_t valueName[kMaxRegKeyNameLength + 1];
+    DWORD nameLength = DWORD(std::size(valueName));
+    DWORD type = 0;
+    DWORD size = 0;
+    if (EnumRegValue(key.get(), index, valueName, &nameLength, &type, nullptr, &size) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    std::unique_ptr<BYTE[]> data(new BYTE[size + 1]);
+    nameLength = DWORD(std::size(valueName));
+    if (EnumRegValue(key.get(), index, valueName, &nameLength, &type, data.get(), &size) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    std::u16string valueText(valueName, nameLength);
+    out += Utf8FromWide(valueText) + "\t" + DescribeValue(valueText, type, data.get(), size) + "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+int RunDeletePortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
+  if (line.words.size() != 2) return ReportError("usage: harbrane delete-port NAME", 2);
+  std::u16string name = WideFromUtf8(line.words[1]);
+  if (!monitor.table->pfnDeletePort(nullptr, nullptr, name.data())) {
+    if (GetLastError() == ERROR_UNKNOWN_PORT) {
+      return ReportError("unknown port \"" + line.words[1] + "\"");
+    }
+    return ReportError("cannot delete port \"" + line.words[1] + "\"");
+  }
+  return 0;
+}

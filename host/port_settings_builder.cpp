@@ -1,0 +1,119 @@
+// Settings records of each port kind, filled from the options of "harbrane add-port".
+#include "host/port_settings_builder.h"
+
+#include "platform/text.h"
+
+namespace {
+
+// Copies a required or optional option into a fixed field, refusing what does not fit.
+bool CopyOption(const CommandLine& line, const std::string& name, bool required,
+                char16_t* field, size_t capacity, std::string* error) {
+  std::optional<std::string> value = GetOption(line, name);
+  if (!value || value->empty()) {
+    if (!required) return true;
+    *error = "--" + name + " is required";
+    return false;
+  }
+  std::u16string text = WideFromUtf8(*value);
+  if (text.size() > capacity - 1) {
+    *error = "--" + name + " is too long (at most " + std::to_string(capacity - 1) +
+             " characters)";
+    return false;
+  }
+  CopyWide(field, capacity, text);
+  return true;
+}
+
+}  // namespace
+
+bool ParsePortNumber(const std::string& text, DWORD* value) {
+  if (text.empty() || text.size() > 5) return false;
+  DWORD number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + DWORD(c - '0');
+  }
+  if (number == 0 || number > 65535) return false;
+  *value = number;
+  return true;
+}
+
+bool BuildRawSettings(const CommandLine& line, RawPort* settings, std::string* error) {
+  *settings = {};
+  if (!CopyOption(line, "host", true, settings->hostName, std::size(settings->hostName), error)) {
+    return false;
+  }
+  DWORD portNumber = RAW_DEFAULT_PORT;
+  if (auto text = GetOption(line, "port-num"); text && !ParsePortNumber(*text, &portNumber)) {
+    *error = "bad port number \"" + *text + "\" (a number from 1 to 65535)";
+    return false;
+  }
+  settings->portNumber = WORD(portNumber);
+  return true;
+}
+
+bool BuildLprSettings(const CommandLine& line, LprPort* settings, std::string* error) {
+  *settings = {};
+  if (!CopyOption(line, "host", true, settings->hostName, std::size(settings->hostName), error) ||
+      !CopyOption(line, "queue", true, settings->queueName, std::size(settings->queueName),
+                  error)) {
+    return false;
+  }
+  settings->portNumber = LPR_DEFAULT_PORT_NUMBER;
+  settings->nonRfcPorts = HasFlag(line, "non-rfc-ports") ? 1 : 0;
+  settings->nonByteCount = HasFlag(line, "no-byte-count") ? 1 : 0;
+  return true;
+}
+
+bool BuildIppSettings(const CommandLine& line, IppPort* settings, std::string* error) {
+  *settings = {};
+  settings->statusSocket = INVALID_SOCKET;
+  if (!CopyOption(line, "url", true, settings->url, std::size(settings->url), error)) {
+    return false;
+  }
+  if (!IppUrlToServerInfo(settings)) {
+    *error = "bad URL \"" + *GetOption(line, "url") +
+             "\" (an http:// or ipp:// URL with a host, an optional port from 1 to 65535 and "
+             "a path of at most 32 characters)";
+    return false;
+  }
+  std::optional<std::string> proxy = GetOption(line, "proxy");
+  bool systemProxy = HasFlag(line, "system-proxy");
+  if (proxy && systemProxy) {
+    *error = "--proxy and --system-proxy exclude each other";
+    return false;
+  }
+  if (proxy) {
+    size_t colon = proxy->rfind(':');
+    DWORD proxyPort = 0;
+    if (colon == std::string::npos || colon == 0 ||
+        !ParsePortNumber(proxy->substr(colon + 1), &proxyPort)) {
+      *error = "bad proxy \"" + *proxy + "\" (HOST:PORT with a port from 1 to 65535)";
+      return false;
+    }
+    std::u16string host = WideFromUtf8(proxy->substr(0, colon));
+    if (host.size() > std::size(settings->proxyName) - 1) {
+      *error = "the proxy host name is too long";
+      return false;
+    }
+    CopyWide(settings->proxyName, std::size(settings->proxyName), host);
+    settings->proxyPort = proxyPort;
+    settings->useProxy = IPP_PROXY_CONFIGURED;
+  } else if (systemProxy) {
+    settings->useProxy = IPP_PROXY_SYSTEM;
+  }
+  settings->chunked = HasFlag(line, "chunked") ? 1 : 0;
+  CopyWide(settings->language, std::size(settings->language), GetDefaultNaturalLanguage());
+  return true;
+}
+
+bool BuildSmtpSettings(const CommandLine& line, SmtpPort* settings, std::string* error) {
+  *settings = {};
+  return CopyOption(line, "server", true, settings->serverName, std::size(settings->serverName),
+                    error) &&
+         CopyOption(line, "from", true, settings->senderAddr, std::size(settings->senderAddr),
+                    error) &&
+         CopyOption(line, "to", true, settings->destAddr, std::size(settings->destAddr), error) &&
+         CopyOption(line, "sender-name", false, settings->senderName,
+                    std::size(settings->senderName), error);
+}

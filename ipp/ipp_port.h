@@ -1,0 +1,88 @@
+// The IPP port kind: settings record, URL parsing, proxy, stored password, operations.
+#pragma once
+
+#include <string_view>
+
+#include "core/port.h"
+
+constexpr DWORD IPP_DEFAULT_TIMEOUT = 180000;
+constexpr DWORD IPP_DEFAULT_MAX_CHUNK = 4096;
+
+// How an IPP port reaches its printer.
+constexpr DWORD IPP_PROXY_NONE = 0;
+constexpr DWORD IPP_PROXY_CONFIGURED = 1;
+constexpr DWORD IPP_PROXY_SYSTEM = 2;
+
+struct IppPort {
+  SOCKET statusSocket;
+  char16_t url[257];
+  char16_t serverHost[65];
+  char16_t serverPath[33];
+  char16_t proxyName[257];
+  DWORD serverPort;
+  DWORD useProxy;
+  DWORD proxyPort;
+  DWORD requestCounter;
+  DWORD jobId;
+  DWORD maxChunk;
+  DWORD chunked;
+  DWORD jobSheets;
+  DWORD base64;
+  DWORD acceptingJobs;
+  BYTE reasonSeverity;
+  char16_t userName[65];
+  char16_t password[65];
+  char16_t language[17];
+  char16_t* printerDescription;
+  HANDLE watchEvent;
+  HANDLE watchThread;
+};
+
+BOOL IppCreatePortEntry(IniPort* port, const void* settings);
+BOOL IppCreateRegPortEntry(const char16_t* name);
+BOOL IppCreateRegPort(HKEY key, const void* settings);
+BOOL IppGetRegPort(IniPort* port, HKEY key);
+
+// Fills server host, path and port from the URL; 1 when it was understood. Schemes http
+// (port 80) and ipp (port 631); an explicit port must be 1-65535. A host longer than 64
+// characters or a path longer than 32 is refused rather than cut short. An IPv6 literal in
+// brackets ("ipp://[::1]:631/ipp") is stored without the brackets ("::1"), the form the
+// resolver takes. On failure host and path are empty.
+BOOL IppUrlToServerInfo(IppPort* settings);
+// The system's proxy-enable value after storing its host and port; 0 when none.
+DWORD IppGetProxyFromIE(IppPort* settings);
+// Picks the proxy out of a ProxyServer text: the whole text when it holds no "=", else the
+// first "scheme=host:port" entry of the ";" list whose scheme is HTTP or SOCKS. *name views
+// the part before the first ":" (inside server), *port the decimal digits after it (0 when
+// there is no ":"). False when no entry fits or the host is empty.
+BOOL ParseProxyServer(std::u16string_view server, std::u16string_view* name, DWORD* port);
+
+// The stored form of a password: a 16-bit little-endian count, then one byte per character,
+// its low byte minus the addend (characters above U+00FF keep only their low byte). output
+// must hold 2 + length bytes; returns the bytes written. An empty password is two zero bytes.
+DWORD EncodePassWord(BYTE* output, const char16_t* password);
+// Decodes into a field of 65 units (IppPort::password): at most 64 characters are kept.
+void DecordPassWord(char16_t* password, const BYTE* stored);
+// Decodes at most capacity - 1 characters, reading no more than storedSize bytes, and
+// terminates the text.
+void DecordPassWord(char16_t* password, size_t capacity, const BYTE* stored, size_t storedSize);
+// The largest stored password read back: 65 characters and the count.
+constexpr DWORD IPP_MAX_STORED_PASSWORD = 67;
+// The password addend: REG_DWORD "PassWordAddend" under the monitor key (low 8 bits), else
+// this default.
+constexpr BYTE IPP_DEFAULT_PASSWORD_ADDEND = 0x5A;
+BYTE GetPassWordAddend();
+
+// The language tag offered for the system's language.
+const char16_t* GetDefaultNaturalLanguage();
+
+// System language ids and their tags; the row of id 0xFFFF ends the table and holds the tag
+// of every other language.
+struct NaturalLanguage {
+  WORD langId;
+  const char16_t* tag;
+};
+extern const NaturalLanguage natural_language[];
+// The tags the dialogs offer.
+constexpr size_t IPP_NATURAL_LANG_COUNT = 5;
+extern const char16_t* const gszNaturalLang[IPP_NATURAL_LANG_COUNT];

@@ -1,0 +1,436 @@
+// The process's one SQLite connection: path choice, lazy opening, transactions, statement cache.
+#include "platform/database.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr const char* kSystemFolder = "/var/lib/harbrane";
+constexpr const char* kFileName = "registry.db";
+
+struct CachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool inUse = false;
+};
+
+// Statements are looked up by their SQL text without building a string for each lookup.
+struct SqlHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+};
+
+struct Schema {
+  std::string name;
+  std::string sql;
+};
+
+// A recursive lock that a forked child can make anew: the child's copy may be held by a
+// thread that does not exist there, and even the forking thread has a new id in the child,
+// so the copy could not be unlocked.
+class DatabaseLock {
+ public:
+  DatabaseLock() { Reset(); }
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+  void Reset() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
+// Everything below is guarded by gMutex.
+DatabaseLock gMutex;
+sqlite3* gpDb = nullptr;
+bool gbInherited = false;  // gpDb was opened by the parent of this forked process
+std::string gszChosenPath;  // as given to SetDatabasePath; empty: choose from the environment
+std::string gszOpenPath;    // the file gpDb has open
+bool gbPathChanged = false;  // SetDatabasePath was called while a transaction was running
+int giTransactionDepth = 0;
+std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> gStatements;
+std::vector<Schema> gSchemas;
+std::once_flag gForkHandlersOnce;
+
+thread_local int tiLastError = SQLITE_OK;
+
+std::string GetEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool IsWritableFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string ParentFolder(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Creates every missing folder of path with mode 0700.
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return true;
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// The default file. With create, a missing system folder is created when possible; without,
+// it is only judged whether it could be.
+std::string ChooseDefaultPath(bool create) {
+  std::string fromEnv = GetEnv("HARBRANE_REGISTRY");
+  if (!fromEnv.empty()) return fromEnv;
+  if (IsWritableFolder(kSystemFolder)) return std::string(kSystemFolder) + "/" + kFileName;
+  struct stat st;
+  if (stat(kSystemFolder, &st) != 0 && errno == ENOENT) {
+    bool possible = create ? mkdir(kSystemFolder, 0700) == 0 : IsWritableFolder("/var/lib");
+    if (possible) return std::string(kSystemFolder) + "/" + kFileName;
+  }
+  std::string state = GetEnv("XDG_STATE_HOME");
+  if (state.empty() || state[0] != '/') {
+    std::string home = GetEnv("HOME");
+    if (home.empty()) {
+      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+    }
+    state = (home.empty() ? std::string("/tmp") : home) + "/.local/state";
+  }
+  return state + "/harbrane/" + kFileName;
+}
+
+void SetLastDatabaseError(int code) { tiLastError = code; }
+
+void CloseConnection() {
+  for (auto& [sql, entry] : gStatements) sqlite3_finalize(entry.stmt);
+  gStatements.clear();
+  if (gpDb) sqlite3_close_v2(gpDb);
+  gpDb = nullptr;
+  gszOpenPath.clear();
+  gbInherited = false;
+  giTransactionDepth = 0;
+  gbPathChanged = false;
+}
+
+// Runs one statement of fixed text through the cache.
+int RunFixed(sqlite3* db, std::string_view sql) {
+  Statement statement(db, sql);
+  if (!statement.ok()) return GetLastDatabaseError();
+  int rc = sqlite3_step(statement.get());
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// Calls work, turning anything the standard library throws into a failure.
+bool CallWork(const std::function<bool(sqlite3*)>& work, sqlite3* db) {
+  try {
+    return work(db);
+  } catch (...) {
+    SetLastDatabaseError(SQLITE_NOMEM);
+    return false;
+  }
+}
+
+// The transaction itself; gMutex is held and db is gpDb.
+bool RunTransactionLocked(sqlite3* db, const std::function<bool(sqlite3*)>& work) {
+  if (giTransactionDepth > 0) {
+    int rc = RunFixed(db, "SAVEPOINT nested");
+    if (rc != SQLITE_OK) {
+      SetLastDatabaseError(rc);
+      return false;
+    }
+    ++giTransactionDepth;
+    bool ok = CallWork(work, db);
+    --giTransactionDepth;
+    if (ok && (rc = RunFixed(db, "RELEASE nested")) == SQLITE_OK) return true;
+    if (rc != SQLITE_OK) SetLastDatabaseError(rc);
+    RunFixed(db, "ROLLBACK TO nested");
+    RunFixed(db, "RELEASE nested");
+    return false;
+  }
+
+  // The busy handler waits for the write lock, but some contention (a reader restarting the
+  // WAL, a recovery) is reported at once; keep trying until the same timeout.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  int rc;
+  while ((rc = RunFixed(db, "BEGIN IMMEDIATE")) != SQLITE_OK) {
+    if (!IsBusy(rc) || std::chrono::steady_clock::now() >= deadline) {
+      SetLastDatabaseError(rc);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ++giTransactionDepth;
+  bool ok = CallWork(work, db);
+  --giTransactionDepth;
+  if (ok) {
+    rc = RunFixed(db, "COMMIT");
+    if (rc == SQLITE_OK) return true;
+    SetLastDatabaseError(rc);
+  }
+  if (!sqlite3_get_autocommit(db)) RunFixed(db, "ROLLBACK");
+  return false;
+}
+
+bool ApplySchema(sqlite3* db, const std::string& sql) {
+  return RunTransactionLocked(db, [&sql](sqlite3* conn) {
+    int rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) SetLastDatabaseError(rc);
+    return rc == SQLITE_OK;
+  });
+}
+
+// Runs a pragma, retrying while another process holds the lock it needs.
+bool RunPragma(sqlite3* db, const char* sql) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    if (!IsBusy(rc) || std::chrono::steady_clock::now() >= deadline) {
+      SetLastDatabaseError(rc);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// A fork waits until no thread is inside the database, so that the child never inherits a
+// connection in the middle of a statement; the child starts with a free lock and marks the
+// connection as its parent's (cheaper than comparing process ids on every use).
+void InstallForkHandlers() {
+  pthread_atfork([] { gMutex.lock(); }, [] { gMutex.unlock(); },
+                 [] {
+                   gMutex.Reset();
+                   gbInherited = gpDb != nullptr;
+                 });
+}
+
+bool OpenConnection() {
+  std::call_once(gForkHandlersOnce, InstallForkHandlers);
+  std::string path = gszChosenPath.empty() ? ChooseDefaultPath(true) : gszChosenPath;
+  if (!MakeFolders(ParentFolder(path))) {
+    SetLastDatabaseError(SQLITE_CANTOPEN);
+    return false;
+  }
+  // Create the file with its final mode before SQLite sees it; SQLite gives the -wal and
+  // -shm files the mode of the database file. Files left by an older run are tightened too.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastDatabaseError(SQLITE_CANTOPEN);
+    return false;
+  }
+  fchmod(fd, 0600);
+  close(fd);
+  chmod((path + "-wal").c_str(), 0600);
+  chmod((path + "-shm").c_str(), 0600);
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    SetLastDatabaseError(rc);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (!RunPragma(db, "PRAGMA journal_mode=WAL") || !RunPragma(db, "PRAGMA synchronous=NORMAL")) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  gpDb = db;
+  gbInherited = false;
+  gszOpenPath = path;
+  gbPathChanged = false;
+  giTransactionDepth = 0;
+  for (const Schema& schema : gSchemas) {
+    if (!ApplySchema(db, schema.sql)) {
+      int error = GetLastDatabaseError();
+      CloseConnection();
+      SetLastDatabaseError(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The connection for this process, opened when needed; gMutex is held.
+sqlite3* AcquireConnection() {
+  if (gpDb && gbInherited) {
+    // Inherited from the parent: its locks belong to the parent, so it is closed (which
+    // releases nothing of the parent's) and this process opens its own.
+    CloseConnection();
+  } else if (gpDb && gbPathChanged && giTransactionDepth == 0) {
+    CloseConnection();
+  }
+  if (!gpDb && !OpenConnection()) return nullptr;
+  return gpDb;
+}
+
+}  // namespace
+
+void SetDatabasePath(const std::string& path) {
+  std::lock_guard lock(gMutex);
+  gszChosenPath = path;
+  if (!gpDb) return;
+  if (giTransactionDepth > 0 && !gbInherited) {
+    gbPathChanged = true;
+  } else {
+    CloseConnection();
+  }
+}
+
+std::string GetDatabasePath() {
+  std::lock_guard lock(gMutex);
+  if (gpDb && !gbInherited && !gbPathChanged) return gszOpenPath;
+  return gszChosenPath.empty() ? ChooseDefaultPath(false) : gszChosenPath;
+}
+
+bool EnsureSchema(const std::string& name, const std::string& sql) {
+  std::lock_guard lock(gMutex);
+  for (const Schema& schema : gSchemas) {
+    if (schema.name == name) return true;
+  }
+  // Run now, so that a schema that fails is never recorded to fail every later opening.
+  SetLastDatabaseError(SQLITE_OK);
+  sqlite3* db = AcquireConnection();
+  if (!db || !ApplySchema(db, sql)) return false;
+  gSchemas.push_back({name, sql});
+  return true;
+}
+
+bool WithDatabase(const std::function<bool(sqlite3*)>& work) {
+  std::lock_guard lock(gMutex);
+  SetLastDatabaseError(SQLITE_OK);
+  sqlite3* db = AcquireConnection();
+  return db && CallWork(work, db);
+}
+
+bool RunInTransaction(const std::function<bool(sqlite3*)>& work) {
+  std::lock_guard lock(gMutex);
+  SetLastDatabaseError(SQLITE_OK);
+  sqlite3* db = AcquireConnection();
+  return db && RunTransactionLocked(db, work);
+}
+
+int GetLastDatabaseError() { return tiLastError; }
+
+Statement::Statement(sqlite3* db, std::string_view sql) {
+  // Only the shared connection has a cache; a statement on another connection is prepared
+  // for this use alone.
+  auto found = db == gpDb ? gStatements.find(sql) : gStatements.end();
+  if (found != gStatements.end() && !found->second.inUse) {
+    stmt_ = found->second.stmt;
+    found->second.inUse = true;
+    inUse_ = &found->second.inUse;
+    return;
+  }
+  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  if (rc != SQLITE_OK || !stmt_) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    failed_ = true;
+    SetLastDatabaseError(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
+    return;
+  }
+  // A statement already in use (a nested use of the same SQL) is not cached twice.
+  if (db == gpDb && found == gStatements.end()) {
+    auto added = gStatements.emplace(std::string(sql), CachedStatement{stmt_, true});
+    inUse_ = &added.first->second.inUse;
+  }
+}
+
+Statement::~Statement() {
+  if (!stmt_) return;
+  if (!inUse_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *inUse_ = false;
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (stmt_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) failed_ = true;
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  if (stmt_ && sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) != SQLITE_OK) {
+    failed_ = true;
+  }
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, const void* data, size_t size) {
+  if (!stmt_) return *this;
+  int rc = size == 0 ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                     : sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) failed_ = true;
+  return *this;
+}
+
+bool Statement::Step() {
+  if (!stmt_ || failed_) {
+    failed_ = true;
+    return false;
+  }
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    failed_ = true;
+    SetLastDatabaseError(rc);
+  }
+  return false;
+}
+
+bool Statement::Run() {
+  while (Step()) {
+  }
+  return !failed_;
+}
+
+int64_t Statement::ColumnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string_view Statement::ColumnText(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string_view(reinterpret_cast<const char*>(text), size) : std::string_view();
+}
+
+std::string_view Statement::ColumnBlob(int column) const {
+  const void* data = sqlite3_column_blob(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return data ? std::string_view(static_cast<const char*>(data), size) : std::string_view();
+}
