@@ -84,8 +84,7 @@ MONITOREX* InitializePrintMonitor(char16_t*) {
   return nullptr;
 }
 
-BOOL EnumPortsW(char16_t*, DWORD level, BYTE* ports, DWORD size, DWORD* needed,
-                DWORD* returned) {
+BOOL EnumPortsW(char16_t*, DWORD level, BYTE* ports, DWORD size, DWORD* needed, DWORD* returned) {
   SplSemLock lock;
   DWORD total = 0;
   for (IniPort* port = pIniFirstPort; port; port = port->next) total += GetPortSize(port, level);
@@ -119,20 +118,23 @@ BOOL OpenPort(char16_t* name, HANDLE* port) {
   return TRUE;
 }
 
-BOOL ClosePort(HANDLE) { return TRUE; }
+BOOL ClosePort(HANDLE) {
+  return TRUE;
+}
 
 BOOL ReadPort(HANDLE, BYTE*, DWORD, DWORD* read) {
   if (read) *read = 0;
   return TRUE;
 }
 
-BOOL GetPrinterDataFromPort(HANDLE, DWORD, char16_t*, char16_t*, DWORD, char16_t*, DWORD,
-                            DWORD*) {
+BOOL GetPrinterDataFromPort(HANDLE, DWORD, char16_t*, char16_t*, DWORD, char16_t*, DWORD, DWORD*) {
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }
 
-BOOL SetPortTimeOuts(HANDLE, void*, DWORD) { return FALSE; }
+BOOL SetPortTimeOuts(HANDLE, void*, DWORD) {
+  return FALSE;
+}
 
 BOOL DeletePortW(char16_t*, HWND, char16_t* portName) {
   SplSemLock lock;

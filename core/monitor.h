@@ -7,12 +7,12 @@
 
 // The spooler's port-monitor table, entries in the interface's order.
 struct MONITOR {
-  BOOL (*pfnEnumPorts)(char16_t* server, DWORD level, BYTE* ports, DWORD size, DWORD* needed,
-                       DWORD* returned);
+  BOOL (*pfnEnumPorts)
+  (char16_t* server, DWORD level, BYTE* ports, DWORD size, DWORD* needed, DWORD* returned);
   BOOL (*pfnOpenPort)(char16_t* name, HANDLE* port);
   BOOL (*pfnOpenPortEx)(char16_t* name, char16_t* printerName, HANDLE* port, MONITOR* monitor);
-  BOOL (*pfnStartDocPort)(HANDLE port, char16_t* printerName, DWORD jobId, DWORD level,
-                          BYTE* docInfo);
+  BOOL (*pfnStartDocPort)
+  (HANDLE port, char16_t* printerName, DWORD jobId, DWORD level, BYTE* docInfo);
   BOOL (*pfnWritePort)(HANDLE port, BYTE* buffer, DWORD size, DWORD* written);
   BOOL (*pfnReadPort)(HANDLE port, BYTE* buffer, DWORD size, DWORD* read);
   BOOL (*pfnEndDocPort)(HANDLE port);
@@ -21,9 +21,9 @@ struct MONITOR {
   BOOL (*pfnAddPortEx)(char16_t* server, DWORD level, BYTE* buffer, char16_t* monitorName);
   BOOL (*pfnConfigurePort)(char16_t* server, HWND owner, char16_t* portName);
   BOOL (*pfnDeletePort)(char16_t* server, HWND owner, char16_t* portName);
-  BOOL (*pfnGetPrinterDataFromPort)(HANDLE port, DWORD controlId, char16_t* valueName,
-                                    char16_t* inBuffer, DWORD inSize, char16_t* outBuffer,
-                                    DWORD outSize, DWORD* returned);
+  BOOL (*pfnGetPrinterDataFromPort)
+  (HANDLE port, DWORD controlId, char16_t* valueName, char16_t* inBuffer, DWORD inSize,
+   char16_t* outBuffer, DWORD outSize, DWORD* returned);
   BOOL (*pfnSetPortTimeOuts)(HANDLE port, void* timeouts, DWORD reserved);
 };
 
@@ -53,7 +53,6 @@ BOOL OpenPort(char16_t* name, HANDLE* port);
 BOOL ClosePort(HANDLE port);
 BOOL ReadPort(HANDLE port, BYTE* buffer, DWORD size, DWORD* read);
 BOOL DeletePortW(char16_t* server, HWND owner, char16_t* portName);
-BOOL GetPrinterDataFromPort(HANDLE port, DWORD controlId, char16_t* valueName,
-                            char16_t* inBuffer, DWORD inSize, char16_t* outBuffer, DWORD outSize,
-                            DWORD* returned);
+BOOL GetPrinterDataFromPort(HANDLE port, DWORD controlId, char16_t* valueName, char16_t* inBuffer,
+                            DWORD inSize, char16_t* outBuffer, DWORD outSize, DWORD* returned);
 BOOL SetPortTimeOuts(HANDLE port, void* timeouts, DWORD reserved);

@@ -61,7 +61,9 @@ struct IniPort {
 };
 
 // The name stored inline after a record.
-inline char16_t* InlinePortName(IniPort* port) { return reinterpret_cast<char16_t*>(port + 1); }
+inline char16_t* InlinePortName(IniPort* port) {
+  return reinterpret_cast<char16_t*>(port + 1);
+}
 
 // The operations of one port kind, in slot order.
 struct PortFunc {

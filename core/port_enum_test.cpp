@@ -100,7 +100,9 @@ TEST_F(PortEnum, LevelTwoLayoutInListOrder) {
     // Strings lie after the structures; those of later ports below those of earlier ones.
     EXPECT_GE(reinterpret_cast<BYTE*>(ports[i].pDescription),
               buffer.data() + 3 * sizeof(PORT_INFO_2W));
-    if (i > 0) EXPECT_LT(ports[i].pPortName, ports[i - 1].pDescription);
+    if (i > 0) {
+      EXPECT_LT(ports[i].pPortName, ports[i - 1].pDescription);
+    }
   }
   // The first port's name is the last string of the buffer.
   EXPECT_EQ(reinterpret_cast<BYTE*>(ports[0].pPortName), buffer.data() + needed - 28);

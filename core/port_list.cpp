@@ -21,7 +21,9 @@ CRITICAL_SECTION gSpoolerSection;
 std::unordered_map<std::u16string, IniPort*> gPortByName;
 std::map<WORD, IniPort*> gLastOfLength;
 
-WORD NameLength(const IniPort* port) { return WORD(WideLength(port->name)); }
+WORD NameLength(const IniPort* port) {
+  return WORD(WideLength(port->name));
+}
 
 // Links a record before the first record whose name is strictly shorter.
 void LinkPort(IniPort* port) {
@@ -61,8 +63,12 @@ void FreePort(IniPort* port) {
 
 }  // namespace
 
-void EnterSplSem() { EnterCriticalSection(&gSpoolerSection); }
-void LeaveSplSem() { LeaveCriticalSection(&gSpoolerSection); }
+void EnterSplSem() {
+  EnterCriticalSection(&gSpoolerSection);
+}
+void LeaveSplSem() {
+  LeaveCriticalSection(&gSpoolerSection);
+}
 
 IniPort* CreatePortEntry(const void* settings, const char16_t* name, DWORD protocol) {
   if (protocol >= PROTOCOL_COUNT || !name) return nullptr;

@@ -39,8 +39,7 @@ DWORD GetPortSize(const IniPort* port, DWORD level);
 // Copies each source string below end, stores its address in the pointer field at the
 // given byte offset of structure (null sources give null fields); offsets end with
 // 0xFFFFFFFF. Returns the new end.
-BYTE* PackStrings(const char16_t* const* sources, BYTE* structure, const DWORD* offsets,
-                  BYTE* end);
+BYTE* PackStrings(const char16_t* const* sources, BYTE* structure, const DWORD* offsets, BYTE* end);
 // Fills one PORT_INFO_1W or PORT_INFO_2W with strings packed below end; null for other levels.
 BYTE* CopyIniPortToPort(const IniPort* port, DWORD level, BYTE* structure, BYTE* end);
 

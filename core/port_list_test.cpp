@@ -76,9 +76,9 @@ TEST_F(PortList, FindPortFromListTogglesTheTrailingColon) {
     const char16_t* query;
     const char16_t* found;  // null: nothing found
   } cases[] = {
-      {u"NET1", u"NET1"},   {u"NET1:", u"NET1"}, {u"net1:", u"NET1"}, {u"LPT2", u"LPT2:"},
-      {u"lpt2:", u"LPT2:"}, {u"NET1::", nullptr}, {u"", nullptr},     {nullptr, nullptr},
-      {u":", nullptr},
+      {u"NET1", u"NET1"},  {u"NET1:", u"NET1"},  {u"net1:", u"NET1"},
+      {u"LPT2", u"LPT2:"}, {u"lpt2:", u"LPT2:"}, {u"NET1::", nullptr},
+      {u"", nullptr},      {nullptr, nullptr},   {u":", nullptr},
   };
   SplSemLock lock;
   for (const Case& c : cases) {

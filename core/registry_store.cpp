@@ -14,22 +14,24 @@ std::u16string PortKeyPath(const char16_t* name) {
 
 BOOL CreateRegPortInfo(const void* settings, const char16_t* name, DWORD protocol) {
   if (protocol >= PROTOCOL_COUNT || !name) return FALSE;
-  RegKey key;
-  DWORD disposition = 0;
-  if (CreateRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_WRITE | KEY_READ, key.put(),
-                   &disposition) != ERROR_SUCCESS) {
-    return FALSE;
-  }
-  if (disposition != REG_CREATED_NEW_KEY) return TRUE;
-  // A half-written key would load as a port of the wrong kind; report the failure so that
-  // the caller can take the port back out.
-  if (!RegSetDWORD(key.get(), u"PrintMode", protocol) || !RegSetDWORD(key.get(), u"NonSpool", 0) ||
-      !gPortFunc[protocol].createRegPort(key.get(), settings)) {
-    key.reset();
-    DeleteRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str());
-    return FALSE;
-  }
-  return TRUE;
+  // The key and its values are written as one transaction: a process killed meanwhile
+  // leaves the whole port or nothing, never a key that would load as a port of the wrong
+  // kind.
+  LONG result = RunRegTransaction([&]() -> LONG {
+    RegKey key;
+    DWORD disposition = 0;
+    LONG created = CreateRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_WRITE | KEY_READ,
+                                key.put(), &disposition);
+    if (created != ERROR_SUCCESS) return created;
+    if (disposition != REG_CREATED_NEW_KEY) return ERROR_SUCCESS;
+    if (!RegSetDWORD(key.get(), u"PrintMode", protocol) ||
+        !RegSetDWORD(key.get(), u"NonSpool", 0) ||
+        !gPortFunc[protocol].createRegPort(key.get(), settings)) {
+      return LONG(ERROR_CANTWRITE);
+    }
+    return ERROR_SUCCESS;
+  });
+  return result == ERROR_SUCCESS;
 }
 
 BOOL GetRegPortInfo(IniPort* port, const char16_t* name) {
@@ -67,8 +69,8 @@ BOOL CreateRegPortEntry(const char16_t* name) {
   DWORD protocol = 0;
   DWORD size = sizeof(protocol);
   DWORD type = REG_DWORD;
-  if (!ReadRegistry(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), u"PrintMode", &protocol,
-                    &size, &type)) {
+  if (!ReadRegistry(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), u"PrintMode", &protocol, &size,
+                    &type)) {
     protocol = 0;
   }
   if (protocol >= PROTOCOL_COUNT) return FALSE;
@@ -82,8 +84,8 @@ BOOL ReadRegistry(HKEY root, const char16_t* subKey, const char16_t* valueName, 
   return QueryRegValue(key.get(), valueName, type, data, size) == ERROR_SUCCESS;
 }
 
-BOOL WriteRegistry(const char16_t* subKey, const char16_t* valueName, const void* data,
-                   DWORD size, DWORD type) {
+BOOL WriteRegistry(const char16_t* subKey, const char16_t* valueName, const void* data, DWORD size,
+                   DWORD type) {
   RegKey key;
   if (OpenRegKey(HKEY_LOCAL_MACHINE, subKey, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) {
     return FALSE;

@@ -22,8 +22,8 @@ BOOL CreateRegPortEntry(const char16_t* name);
 
 BOOL ReadRegistry(HKEY root, const char16_t* subKey, const char16_t* valueName, void* data,
                   DWORD* size, DWORD* type);
-BOOL WriteRegistry(const char16_t* subKey, const char16_t* valueName, const void* data,
-                   DWORD size, DWORD type);
+BOOL WriteRegistry(const char16_t* subKey, const char16_t* valueName, const void* data, DWORD size,
+                   DWORD type);
 BOOL RegSetDWORD(HKEY key, const char16_t* valueName, DWORD value);
 // Leaves *value untouched when the value is missing.
 BOOL RegGetDWORD(HKEY key, const char16_t* valueName, DWORD* value);

@@ -14,15 +14,19 @@ namespace {
 
 using RegistryStore = PortListTest;
 
-std::u16string PortKey(const char16_t* name) { return std::u16string(gszPortsKey) + u"\\" + name; }
+std::u16string PortKey(const char16_t* name) {
+  return std::u16string(gszPortsKey) + u"\\" + name;
+}
 
 // A port key made by hand, as another process or an older version may have left it.
 void StorePortKey(const char16_t* name, const DWORD* printMode) {
   RegKey key;
-  ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, PortKey(name).c_str(), KEY_ALL_ACCESS, key.put(),
-                         nullptr),
-            ERROR_SUCCESS);
-  if (printMode) ASSERT_TRUE(RegSetDWORD(key.get(), u"PrintMode", *printMode));
+  ASSERT_EQ(
+      CreateRegKey(HKEY_LOCAL_MACHINE, PortKey(name).c_str(), KEY_ALL_ACCESS, key.put(), nullptr),
+      ERROR_SUCCESS);
+  if (printMode) {
+    ASSERT_TRUE(RegSetDWORD(key.get(), u"PrintMode", *printMode));
+  }
 }
 
 DWORD ReadPortDword(const char16_t* name, const char16_t* value) {
@@ -75,8 +79,8 @@ TEST_F(RegistryStore, NewKeyGetsCommonAndKindValues) {
   char16_t host[40] = {};
   DWORD size = sizeof(host);
   DWORD type = 0;
-  ASSERT_TRUE(ReadRegistry(HKEY_LOCAL_MACHINE, PortKey(u"R1").c_str(), u"HostName", host, &size,
-                           &type));
+  ASSERT_TRUE(
+      ReadRegistry(HKEY_LOCAL_MACHINE, PortKey(u"R1").c_str(), u"HostName", host, &size, &type));
   EXPECT_EQ(type, REG_SZ);
   EXPECT_EQ(size, 16u);
   EXPECT_EQ(std::u16string(host), u"10.0.0.5");
@@ -177,9 +181,12 @@ TEST(Myatol, Cases) {
     int base;
     LONG value;
   } cases[] = {
-      {u"1f", 16, 31},  {u"1F", 16, 31},     {u"12x", 10, -1},       {u"129", 8, 10},
-      {u"", 10, 0},     {u"5", 0, -1},       {u"5", -3, -1},         {u"65535", 10, 65535},
-      {u"19x", 8, 1},   {u" 1", 10, -1},     {u"-1", 10, -1},        {u"ffffffff", 16, -1},
+      {u"1f", 16, 31},  {u"1F", 16, 31},
+      {u"12x", 10, -1}, {u"129", 8, 10},
+      {u"", 10, 0},     {u"5", 0, -1},
+      {u"5", -3, -1},   {u"65535", 10, 65535},
+      {u"19x", 8, 1},   {u" 1", 10, -1},
+      {u"-1", 10, -1},  {u"ffffffff", 16, -1},
       {u"101", 2, 5},   {u"2147483647", 10, 2147483647},
   };
   for (const Case& c : cases) {

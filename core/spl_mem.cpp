@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
-void* AllocSplMem(size_t size) { return std::calloc(1, size ? size : 1); }
+void* AllocSplMem(size_t size) {
+  return std::calloc(1, size ? size : 1);
+}
 
-void FreeSplMem(void* block) { std::free(block); }
+void FreeSplMem(void* block) {
+  std::free(block);
+}

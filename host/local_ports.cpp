@@ -73,8 +73,8 @@ std::vector<LocalPort> ListLocalPorts() {
   return ports;
 }
 
-BOOL EnumSpoolerPorts(const MONITOR* monitor, DWORD level, BYTE* buffer, DWORD size,
-                      DWORD* needed, DWORD* returned) {
+BOOL EnumSpoolerPorts(const MONITOR* monitor, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                      DWORD* returned) {
   if (level != 1 && level != 2) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;

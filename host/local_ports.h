@@ -15,8 +15,8 @@ std::vector<LocalPort> ListLocalPorts();
 
 // The spooler's EnumPortsW at level 1 or 2: the ports of the monitor (in its list order),
 // then the local ports, packed as the monitor packs its own.
-BOOL EnumSpoolerPorts(const MONITOR* monitor, DWORD level, BYTE* buffer, DWORD size,
-                      DWORD* needed, DWORD* returned);
+BOOL EnumSpoolerPorts(const MONITOR* monitor, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                      DWORD* returned);
 
 // Installs the host's spooler (store of printers and jobs, and the enumeration above).
 void InstallHostSpooler(const MONITOR* monitor);

@@ -22,8 +22,7 @@ std::u16string PortKeyPath(const std::u16string& name) {
 }
 
 // The ports the spooler knows at level 2, or false.
-bool ReadSpoolerPorts(const LoadedMonitor& monitor, std::unique_ptr<BYTE[]>* buffer,
-                      DWORD* count) {
+bool ReadSpoolerPorts(const LoadedMonitor& monitor, std::unique_ptr<BYTE[]>* buffer, DWORD* count) {
   DWORD needed = 0;
   if (EnumSpoolerPorts(monitor.table, 2, nullptr, 0, &needed, count)) return true;
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
@@ -51,8 +50,7 @@ int RememberMessage(HWND, const char16_t* text, const char16_t*, UINT) {
   return IDOK;
 }
 
-std::string DescribeValue(const std::u16string& name, DWORD type, const BYTE* data,
-                          DWORD size) {
+std::string DescribeValue(const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
   if (EqualsWideNoCase(name, u"PassWord") || EqualsWideNoCase(name, u"AuthPass")) {
     bool empty = true;
     for (DWORD i = 0; i < size; ++i) empty = empty && data[i] == 0;
@@ -172,9 +170,11 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
                             ? std::string()
                             : ": " + Utf8FromWide(gszLastMonitorMessage)));
   }
-  if (protocol == PROTOCOL_LPR && ((lpr.nonRfcPorts && !WritePortFlag(name, u"NonRFCPorts", 1)) ||
-                                   (lpr.nonByteCount && !WritePortFlag(name, u"NonByteCount", 1)))) {
-    return ReportError("port \"" + *nameOption + "\" was added but its LPR options were not stored");
+  if (protocol == PROTOCOL_LPR &&
+      ((lpr.nonRfcPorts && !WritePortFlag(name, u"NonRFCPorts", 1)) ||
+       (lpr.nonByteCount && !WritePortFlag(name, u"NonByteCount", 1)))) {
+    return ReportError("port \"" + *nameOption +
+                       "\" was added but its LPR options were not stored");
   }
   return 0;
 }
@@ -183,9 +183,8 @@ int RunShowCommand(const CommandLine& line) {
   if (line.words.size() != 2) return ReportError("usage: harbrane show NAME", 2);
   std::u16string name = WideFromUtf8(line.words[1]);
   RegKey key;
-  if (!IsStorablePortName(name.c_str()) ||
-      OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_READ, key.put()) !=
-          ERROR_SUCCESS) {
+  if (!IsStorablePortName(name.c_str()) || OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(),
+                                                      KEY_READ, key.put()) != ERROR_SUCCESS) {
     return ReportError("unknown port \"" + line.words[1] + "\"");
   }
   std::string out;

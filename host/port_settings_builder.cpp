@@ -6,8 +6,8 @@
 namespace {
 
 // Copies a required or optional option into a fixed field, refusing what does not fit.
-bool CopyOption(const CommandLine& line, const std::string& name, bool required,
-                char16_t* field, size_t capacity, std::string* error) {
+bool CopyOption(const CommandLine& line, const std::string& name, bool required, char16_t* field,
+                size_t capacity, std::string* error) {
   std::optional<std::string> value = GetOption(line, name);
   if (!value || value->empty()) {
     if (!required) return true;
@@ -16,8 +16,7 @@ bool CopyOption(const CommandLine& line, const std::string& name, bool required,
   }
   std::u16string text = WideFromUtf8(*value);
   if (text.size() > capacity - 1) {
-    *error = "--" + name + " is too long (at most " + std::to_string(capacity - 1) +
-             " characters)";
+    *error = "--" + name + " is too long (at most " + std::to_string(capacity - 1) + " characters)";
     return false;
   }
   CopyWide(field, capacity, text);

@@ -74,6 +74,13 @@ std::u16string HostName() {
   return WideFromUtf8(name);
 }
 
+// Forks a child that is killed (SIGALRM) should it hang, so that no test waits for ever.
+pid_t ForkBoundedChild() {
+  pid_t child = fork();
+  if (child == 0) alarm(60);
+  return child;
+}
+
 // Waits for a child and gives its exit status, -1 when it did not exit normally.
 int WaitForChild(pid_t child) {
   int status = 0;
@@ -413,7 +420,7 @@ TEST_F(SpoolerStoreTest, JobCancelledByAnotherProcessIsSeenAtTheNextGetJob) {
   ASSERT_TRUE(spooler_.getJob(printer, id, 1, buffer, sizeof(buffer), &needed));
   ASSERT_EQ(reinterpret_cast<JOB_INFO_1W*>(buffer)->Status, JOB_STATUS_SPOOLING);
 
-  pid_t child = fork();
+  pid_t child = ForkBoundedChild();
   ASSERT_GE(child, 0);
   if (child == 0) {
     SpoolerFunctions spooler = MakeStoreSpoolerFunctions();
@@ -438,7 +445,7 @@ TEST_F(SpoolerStoreTest, JobsOfEndedProcessesAreStaleAndPruned) {
   int toChild[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
-  pid_t child = fork();
+  pid_t child = ForkBoundedChild();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(toParent[0]);

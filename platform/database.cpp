@@ -64,11 +64,13 @@ class DatabaseLock {
 // Everything below is guarded by gMutex.
 DatabaseLock gMutex;
 sqlite3* gpDb = nullptr;
-bool gbInherited = false;  // gpDb was opened by the parent of this forked process
-std::string gszChosenPath;  // as given to SetDatabasePath; empty: choose from the environment
-std::string gszOpenPath;    // the file gpDb has open
-bool gbPathChanged = false;  // SetDatabasePath was called while a transaction was running
+bool gbInherited = false;    // gpDb was opened by the parent of this forked process
+std::string gszChosenPath;   // as given to SetDatabasePath; empty: choose from the environment
+std::string gszOpenPath;     // the file gpDb has open
+bool gbPathChanged = false;  // SetDatabasePath was called from inside a callback
+int giCallDepth = 0;         // callbacks running (nested ones counted too)
 int giTransactionDepth = 0;
+bool gbReadTransaction = false;  // the outermost transaction is a read transaction
 std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> gStatements;
 std::vector<Schema> gSchemas;
 std::once_flag gForkHandlersOnce;
@@ -126,7 +128,9 @@ std::string ChooseDefaultPath(bool create) {
   return state + "/harbrane/" + kFileName;
 }
 
-void SetLastDatabaseError(int code) { tiLastError = code; }
+void SetLastDatabaseError(int code) {
+  tiLastError = code;
+}
 
 void CloseConnection() {
   for (auto& [sql, entry] : gStatements) sqlite3_finalize(entry.stmt);
@@ -135,7 +139,9 @@ void CloseConnection() {
   gpDb = nullptr;
   gszOpenPath.clear();
   gbInherited = false;
+  giCallDepth = 0;
   giTransactionDepth = 0;
+  gbReadTransaction = false;
   gbPathChanged = false;
 }
 
@@ -147,21 +153,31 @@ int RunFixed(sqlite3* db, std::string_view sql) {
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
-bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+bool IsBusy(int rc) {
+  return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
 
 // Calls work, turning anything the standard library throws into a failure.
 bool CallWork(const std::function<bool(sqlite3*)>& work, sqlite3* db) {
+  ++giCallDepth;
+  bool ok;
   try {
-    return work(db);
+    ok = work(db);
   } catch (...) {
     SetLastDatabaseError(SQLITE_NOMEM);
-    return false;
+    ok = false;
   }
+  --giCallDepth;
+  return ok;
 }
 
 // The transaction itself; gMutex is held and db is gpDb.
 bool RunTransactionLocked(sqlite3* db, const std::function<bool(sqlite3*)>& work) {
   if (giTransactionDepth > 0) {
+    if (gbReadTransaction) {
+      SetLastDatabaseError(SQLITE_READONLY);
+      return false;
+    }
     int rc = RunFixed(db, "SAVEPOINT nested");
     if (rc != SQLITE_OK) {
       SetLastDatabaseError(rc);
@@ -253,16 +269,17 @@ bool OpenConnection() {
   chmod((path + "-shm").c_str(), 0600);
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     SetLastDatabaseError(rc);
     sqlite3_close_v2(db);
     return false;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!RunPragma(db, "PRAGMA journal_mode=WAL") || !RunPragma(db, "PRAGMA synchronous=NORMAL")) {
+  // A larger page cache (8 MiB, filled only as used) keeps tens of thousands of keys in memory.
+  if (!RunPragma(db, "PRAGMA journal_mode=WAL") || !RunPragma(db, "PRAGMA synchronous=NORMAL") ||
+      !RunPragma(db, "PRAGMA cache_size=-8192")) {
     sqlite3_close_v2(db);
     return false;
   }
@@ -288,7 +305,7 @@ sqlite3* AcquireConnection() {
     // Inherited from the parent: its locks belong to the parent, so it is closed (which
     // releases nothing of the parent's) and this process opens its own.
     CloseConnection();
-  } else if (gpDb && gbPathChanged && giTransactionDepth == 0) {
+  } else if (gpDb && gbPathChanged && giCallDepth == 0) {
     CloseConnection();
   }
   if (!gpDb && !OpenConnection()) return nullptr;
@@ -301,8 +318,8 @@ void SetDatabasePath(const std::string& path) {
   std::lock_guard lock(gMutex);
   gszChosenPath = path;
   if (!gpDb) return;
-  if (giTransactionDepth > 0 && !gbInherited) {
-    gbPathChanged = true;
+  if (giCallDepth > 0 && !gbInherited) {
+    gbPathChanged = true;  // statements of the running callback are still in use
   } else {
     CloseConnection();
   }
@@ -341,7 +358,33 @@ bool RunInTransaction(const std::function<bool(sqlite3*)>& work) {
   return db && RunTransactionLocked(db, work);
 }
 
-int GetLastDatabaseError() { return tiLastError; }
+bool RunInReadTransaction(const std::function<bool(sqlite3*)>& work) {
+  std::lock_guard lock(gMutex);
+  SetLastDatabaseError(SQLITE_OK);
+  sqlite3* db = AcquireConnection();
+  if (!db) return false;
+  if (giTransactionDepth > 0) return CallWork(work, db);
+  int rc = RunFixed(db, "BEGIN");
+  if (rc != SQLITE_OK) {
+    SetLastDatabaseError(rc);
+    return false;
+  }
+  gbReadTransaction = true;
+  ++giTransactionDepth;
+  bool ok = CallWork(work, db);
+  --giTransactionDepth;
+  gbReadTransaction = false;
+  if ((rc = RunFixed(db, "COMMIT")) != SQLITE_OK) {
+    SetLastDatabaseError(rc);
+    if (!sqlite3_get_autocommit(db)) RunFixed(db, "ROLLBACK");
+    return false;
+  }
+  return ok;
+}
+
+int GetLastDatabaseError() {
+  return tiLastError;
+}
 
 Statement::Statement(sqlite3* db, std::string_view sql) {
   // Only the shared connection has a cache; a statement on another connection is prepared
@@ -421,7 +464,9 @@ bool Statement::Run() {
   return !failed_;
 }
 
-int64_t Statement::ColumnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t Statement::ColumnInt64(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
 
 std::string_view Statement::ColumnText(int column) const {
   const unsigned char* text = sqlite3_column_text(stmt_, column);

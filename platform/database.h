@@ -12,7 +12,8 @@
 // mode 0600, its folder 0700. A process-wide recursive lock serialises every use of the
 // connection, so a callback may call WithDatabase or RunInTransaction again on the same
 // thread (a nested transaction is a savepoint of the outer one). A forked child never uses
-// its parent's connection: it notices the new process id and opens its own.
+// its parent's connection: fork handlers mark it, and the child's first use closes it and
+// opens its own. A fork waits while another thread is inside a callback.
 #pragma once
 
 #include <sqlite3.h>
@@ -24,8 +25,8 @@
 
 // Chooses the database file; empty chooses again from the environment: $HARBRANE_REGISTRY,
 // else /var/lib/harbrane/registry.db when that folder is writable or can be created, else
-// $XDG_STATE_HOME/harbrane/registry.db (~/.local/state when unset). An open connection to
-// another file is closed; the next use opens the new one.
+// $XDG_STATE_HOME/harbrane/registry.db (~/.local/state when unset). The open connection is
+// closed (after the running callback, when called from one); the next use opens the file.
 void SetDatabasePath(const std::string& path);
 // The file that is open, or the one the next use will open.
 std::string GetDatabasePath();
@@ -46,6 +47,12 @@ bool WithDatabase(const std::function<bool(sqlite3*)>& work);
 // otherwise. Inside another transaction on the same thread it is a savepoint, released or
 // rolled back on its own. False when work returned false or the transaction failed.
 bool RunInTransaction(const std::function<bool(sqlite3*)>& work);
+
+// Runs work in one read transaction: every read inside sees the same state of the file, and
+// the read lock is taken once instead of once per statement (much faster for many small
+// reads). Writes inside it fail with SQLITE_READONLY. Inside a write transaction it simply
+// runs work. False when work returned false or the transaction failed.
+bool RunInReadTransaction(const std::function<bool(sqlite3*)>& work);
 
 // The SQLite result code of the calling thread's last failed opening, transaction or
 // statement (SQLITE_CANTOPEN, SQLITE_BUSY, SQLITE_FULL...); SQLITE_OK after none.

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/database.h"
@@ -105,8 +105,9 @@ LONG DatabaseFailure(LONG fallback) {
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
     case SQLITE_PERM:
-    case SQLITE_READONLY:
       return ERROR_CANTOPEN;
+    case SQLITE_READONLY:
+      return ERROR_ACCESS_DENIED;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return ERROR_BUSY;
@@ -117,24 +118,34 @@ LONG DatabaseFailure(LONG fallback) {
   }
 }
 
-// Runs work on the connection (inside a write transaction when write is set); work returns
-// an error number, or kDatabaseFailed when a statement failed.
-LONG RunOnDatabase(bool write, const std::function<LONG(sqlite3*)>& work) {
-  LONG fallback = write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+// Runs work(db) on the connection, inside a write transaction when write is set. work
+// returns an error number, or kDatabaseFailed when a statement failed. A template, so that
+// the callback handed to the database fits in std::function without an allocation.
+template <typename Work>
+LONG RunOnDatabase(bool write, Work&& work) {
   if (!EnsureRegistrySchema()) return DatabaseFailure(ERROR_CANTOPEN);
   LONG result = ERROR_SUCCESS;
-  auto call = [&](sqlite3* db) -> LONG {
+  auto call = [&result, &work](sqlite3* db) {
     result = work(db);
     return result == ERROR_SUCCESS;
   };
   bool ok = write ? RunInTransaction(call) : WithDatabase(call);
   if (ok) return ERROR_SUCCESS;
-  if (result == ERROR_SUCCESS || result == kDatabaseFailed) return DatabaseFailure(fallback);
+  if (result == ERROR_SUCCESS || result == kDatabaseFailed) {
+    return DatabaseFailure(write ? ERROR_CANTWRITE : ERROR_CANTREAD);
+  }
   return result;
 }
 
-LONG ReadDatabase(const std::function<LONG(sqlite3*)>& work) { return RunOnDatabase(false, work); }
-LONG WriteDatabase(const std::function<LONG(sqlite3*)>& work) { return RunOnDatabase(true, work); }
+template <typename Work>
+LONG ReadDatabase(Work&& work) {
+  return RunOnDatabase(false, work);
+}
+
+template <typename Work>
+LONG WriteDatabase(Work&& work) {
+  return RunOnDatabase(true, work);
+}
 
 RegKeyHandle* ResolveKey(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return &gMachineRoot;
@@ -156,10 +167,43 @@ LONG NewHandle(int64_t id, std::string pathFold, DWORD access, HKEY* result) {
   }
 }
 
-// Splits a subkey path into names. One trailing backslash is allowed; any other empty name,
-// or a name longer than kMaxRegKeyNameLength, is refused.
-LONG SplitSubKey(const char16_t* subKey, std::vector<std::u16string_view>* names) {
+// Appends the folded UTF-8 form of a name, as path_fold and name_fold hold it; ASCII names,
+// the common case, are folded in place.
+void AppendFolded(std::string* out, std::u16string_view name) {
+  size_t at = out->size();
+  out->resize(at + name.size());
+  char* folded = out->data() + at;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (c >= 0x80) {
+      out->resize(at);
+      *out += Utf8FromWide(FoldWide(name));
+      return;
+    }
+    folded[i] = static_cast<char>(FoldWideChar(c));
+  }
+}
+
+std::string FoldName(std::u16string_view name) {
+  std::string folded;
+  AppendFolded(&folded, name);
+  return folded;
+}
+
+// One name of a subkey path, and the length of the folded path up to and including it.
+struct PathPart {
+  std::u16string_view name;
+  size_t foldedEnd;
+};
+
+// Builds the folded path of base\subKey, and the names on the way when parts is given. One
+// trailing backslash is allowed; any other empty name, or a name longer than
+// kMaxRegKeyNameLength, is refused. *path is base's own path when subKey is empty.
+LONG BuildPath(const RegKeyHandle& base, const char16_t* subKey, std::string* path,
+               std::vector<PathPart>* parts) {
   std::u16string_view text(subKey ? subKey : u"", WideLength(subKey));
+  path->reserve(base.pathFold.size() + text.size() + 1);
+  *path = base.pathFold;
   if (text.empty()) return ERROR_SUCCESS;
   if (text.back() == u'\\') text.remove_suffix(1);
   size_t start = 0;
@@ -167,30 +211,16 @@ LONG SplitSubKey(const char16_t* subKey, std::vector<std::u16string_view>* names
     size_t end = text.find(u'\\', start);
     std::u16string_view name = text.substr(start, end == text.npos ? text.npos : end - start);
     if (name.empty() || name.size() > kMaxRegKeyNameLength) return ERROR_INVALID_PARAMETER;
-    names->push_back(name);
+    path->push_back('\\');
+    AppendFolded(path, name);
+    if (parts) parts->push_back({name, path->size()});
     if (end == text.npos) return ERROR_SUCCESS;
     start = end + 1;
   }
 }
 
-std::string FoldName(std::u16string_view name) { return Utf8FromWide(FoldWide(name)); }
-
-// The folded paths of every key on the way from base to the last name.
-std::vector<std::string> FoldedPaths(const RegKeyHandle& base,
-                                     const std::vector<std::u16string_view>& names) {
-  std::vector<std::string> paths;
-  paths.reserve(names.size());
-  std::string path = base.pathFold;
-  for (std::u16string_view name : names) {
-    path += '\\';
-    path += FoldName(name);
-    paths.push_back(path);
-  }
-  return paths;
-}
-
 // ERROR_SUCCESS with *id set, ERROR_FILE_NOT_FOUND, or kDatabaseFailed.
-LONG FindKey(sqlite3* db, const std::string& pathFold, int64_t* id) {
+LONG FindKey(sqlite3* db, std::string_view pathFold, int64_t* id) {
   Statement find(db, kFindKey);
   find.Bind(1, pathFold);
   if (find.Step()) {
@@ -247,23 +277,27 @@ LONG ReturnName(std::u16string_view text, char16_t* name, DWORD* length) {
 
 }  // namespace
 
-void SetRegistryPath(const std::string& path) { SetDatabasePath(path); }
+void SetRegistryPath(const std::string& path) {
+  SetDatabasePath(path);
+}
 
-std::string GetRegistryPath() { return GetDatabasePath(); }
+std::string GetRegistryPath() {
+  return GetDatabasePath();
+}
 
 LONG OpenRegKey(HKEY parent, const char16_t* subKey, DWORD access, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   RegKeyHandle* base = ResolveKey(parent);
   if (!base) return ERROR_INVALID_HANDLE;
-  std::vector<std::u16string_view> names;
-  if (LONG rc = SplitSubKey(subKey, &names)) return rc;
-  std::string path = names.empty() ? base->pathFold : FoldedPaths(*base, names).back();
+  std::string path;
+  if (LONG rc = BuildPath(*base, subKey, &path, nullptr)) return rc;
+  bool same = path.size() == base->pathFold.size();
   int64_t id = 0;
   LONG rc = ReadDatabase([&](sqlite3* db) -> LONG {
     LONG found = FindKey(db, path, &id);
     if (found != ERROR_FILE_NOT_FOUND) return found;
-    return names.empty() ? ERROR_KEY_DELETED : MissingUnder(db, base->id);
+    return same ? LONG{ERROR_KEY_DELETED} : MissingUnder(db, base->id);
   });
   if (rc != ERROR_SUCCESS) return rc;
   return NewHandle(id, std::move(path), access, result);
@@ -275,31 +309,31 @@ LONG CreateRegKey(HKEY parent, const char16_t* subKey, DWORD access, HKEY* resul
   *result = nullptr;
   RegKeyHandle* base = ResolveKey(parent);
   if (!base) return ERROR_INVALID_HANDLE;
-  std::vector<std::u16string_view> names;
-  if (LONG rc = SplitSubKey(subKey, &names)) return rc;
-  std::vector<std::string> paths = FoldedPaths(*base, names);
-  const std::string& target = names.empty() ? base->pathFold : paths.back();
+  std::string path;
+  std::vector<PathPart> parts;
+  if (LONG rc = BuildPath(*base, subKey, &path, &parts)) return rc;
 
   // Most calls open a key that is there already; that needs no write lock.
   int64_t id = 0;
   bool created = false;
-  LONG rc = ReadDatabase([&](sqlite3* db) -> LONG { return FindKey(db, target, &id); });
+  LONG rc = ReadDatabase([&](sqlite3* db) { return FindKey(db, path, &id); });
   if (rc == ERROR_FILE_NOT_FOUND) {
-    if (names.empty()) return ERROR_KEY_DELETED;
+    if (parts.empty()) return ERROR_KEY_DELETED;
     if (!(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     rc = WriteDatabase([&](sqlite3* db) -> LONG {
       if (LONG exists = CheckKeyExists(db, base->id)) return exists;
       int64_t parentId = base->id;
       created = false;
-      for (size_t i = 0; i < names.size(); ++i) {
+      for (const PathPart& part : parts) {
+        std::string_view prefix(path.data(), part.foldedEnd);
         if (!created) {
-          LONG found = FindKey(db, paths[i], &parentId);
+          LONG found = FindKey(db, prefix, &parentId);
           if (found == ERROR_SUCCESS) continue;
           if (found != ERROR_FILE_NOT_FOUND) return found;
           created = true;  // this key and every one below it are new
         }
         Statement insert(db, kInsertKey);
-        insert.Bind(1, parentId).Bind(2, Utf8FromWide(names[i])).Bind(3, paths[i]);
+        insert.Bind(1, parentId).Bind(2, Utf8FromWide(part.name)).Bind(3, prefix);
         if (!insert.Run()) return kDatabaseFailed;
         parentId = sqlite3_last_insert_rowid(db);
       }
@@ -308,7 +342,7 @@ LONG CreateRegKey(HKEY parent, const char16_t* subKey, DWORD access, HKEY* resul
     });
   }
   if (rc != ERROR_SUCCESS) return rc;
-  if (LONG made = NewHandle(id, target, access, result)) return made;
+  if (LONG made = NewHandle(id, std::move(path), access, result)) return made;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
 }
@@ -400,8 +434,8 @@ LONG EnumRegKey(HKEY key, DWORD index, char16_t* name, DWORD* nameLength) {
   return ReturnName(handle->subkeys[index], name, nameLength);
 }
 
-LONG EnumRegValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD* type,
-                  void* data, DWORD* size) {
+LONG EnumRegValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD* type, void* data,
+                  DWORD* size) {
   RegKeyHandle* handle = ResolveKey(key);
   if (!handle) return ERROR_INVALID_HANDLE;
   if (!name || !nameLength || (data && !size)) return ERROR_INVALID_PARAMETER;
@@ -416,8 +450,7 @@ LONG EnumRegValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWOR
       Statement list(db, kListValues);
       list.Bind(1, handle->id);
       while (list.Step()) {
-        values.push_back({WideFromUtf8(list.ColumnText(0)),
-                          static_cast<DWORD>(list.ColumnInt64(1)),
+        values.push_back({WideFromUtf8(list.ColumnText(0)), static_cast<DWORD>(list.ColumnInt64(1)),
                           std::string(list.ColumnBlob(2))});
       }
       if (list.failed()) return kDatabaseFailed;
@@ -439,9 +472,8 @@ LONG EnumRegValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWOR
 LONG DeleteRegKey(HKEY parent, const char16_t* subKey) {
   RegKeyHandle* base = ResolveKey(parent);
   if (!base) return ERROR_INVALID_HANDLE;
-  std::vector<std::u16string_view> names;
-  if (LONG rc = SplitSubKey(subKey, &names)) return rc;
-  std::string target = names.empty() ? base->pathFold : FoldedPaths(*base, names).back();
+  std::string target;
+  if (LONG rc = BuildPath(*base, subKey, &target, nullptr)) return rc;
   return WriteDatabase([&](sqlite3* db) -> LONG {
     int64_t id = 0;
     if (LONG found = FindKey(db, target, &id)) return found;
@@ -472,6 +504,20 @@ LONG RunRegTransaction(const std::function<LONG()>& work) {
   });
   if (ok) return ERROR_SUCCESS;
   return result == ERROR_SUCCESS ? DatabaseFailure(ERROR_CANTWRITE) : result;
+}
+
+LONG RunRegReads(const std::function<LONG()>& work) {
+  if (!EnsureRegistrySchema()) return DatabaseFailure(ERROR_CANTOPEN);
+  LONG result = ERROR_SUCCESS;
+  bool ok = RunInReadTransaction([&](sqlite3*) {
+    try {
+      result = work();
+    } catch (...) {
+      result = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return true;
+  });
+  return ok ? result : DatabaseFailure(ERROR_CANTREAD);
 }
 
 RegKey& RegKey::operator=(RegKey&& other) noexcept {

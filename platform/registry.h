@@ -78,12 +78,17 @@ LONG DeleteRegValue(HKEY key, const char16_t* name);
 // then being the size needed, terminator included. Past the end: ERROR_NO_MORE_ITEMS.
 LONG EnumRegKey(HKEY key, DWORD index, char16_t* name, DWORD* nameLength);
 // Enumerates the values of a key in name order: name, type and data as QueryRegValue gives them.
-LONG EnumRegValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD* type,
-                  void* data, DWORD* size);
+LONG EnumRegValue(HKEY key, DWORD index, char16_t* name, DWORD* nameLength, DWORD* type, void* data,
+                  DWORD* size);
 
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some), with its values.
 // An empty subKey deletes the key itself (never a root).
 LONG DeleteRegKey(HKEY parent, const char16_t* subKey);
+
+// Runs several registry reads on one state of the file, taking the read lock once: loading
+// many keys this way is several times faster. Writes inside fail with ERROR_ACCESS_DENIED.
+// work's result is returned. Other threads wait for the registry until it ends.
+LONG RunRegReads(const std::function<LONG()>& work);
 
 // Runs several registry calls as one transaction: a process killed meanwhile leaves all of
 // their writes or none. work returns ERROR_SUCCESS to commit; any other result rolls back

@@ -33,8 +33,9 @@ TEST_F(DatabaseTest, SchemasOfOtherComponentsFollowTheFile) {
   HKEY machine = nullptr;  // the registry registers its tables on first use
   ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, u"", KEY_READ, &machine), ERROR_SUCCESS);
   CloseRegKey(machine);
-  ASSERT_TRUE(EnsureSchema("probe", "CREATE TABLE IF NOT EXISTS probe_jobs("
-                                    "id INTEGER PRIMARY KEY, name TEXT NOT NULL);"));
+  ASSERT_TRUE(EnsureSchema("probe",
+                           "CREATE TABLE IF NOT EXISTS probe_jobs("
+                           "id INTEGER PRIMARY KEY, name TEXT NOT NULL);"));
   EXPECT_TRUE(EnsureSchema("probe", "this is not run again"));
   EXPECT_FALSE(EnsureSchema("broken", "CREATE TABLE ("));
   EXPECT_TRUE(InsertJob(1, true));
@@ -55,8 +56,8 @@ TEST_F(DatabaseTest, SchemasOfOtherComponentsFollowTheFile) {
 
 TEST_F(DatabaseTest, OneStatementTextCanBeInUseTwice) {
   ASSERT_TRUE(RunInTransaction([](sqlite3* db) {
-    return sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS probe_numbers(n INTEGER)", nullptr,
-                        nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS probe_numbers(n INTEGER)", nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
   }));
   for (int n = 1; n <= 3; ++n) {
     ASSERT_TRUE(RunInTransaction([n](sqlite3* db) {

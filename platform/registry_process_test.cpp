@@ -1,4 +1,4 @@
-// Tests of the registry shared by processes: forked writers, a writer killed mid-write, racing writers.
+// Tests of the registry shared by processes: forked, killed mid-write and racing writers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,7 +44,9 @@ int WaitChild(pid_t pid) {
   return WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
 }
 
-std::u16string Wide(const std::string& text) { return WideFromUtf8(text); }
+std::u16string Wide(const std::string& text) {
+  return WideFromUtf8(text);
+}
 
 LONG WriteDword(HKEY key, const char16_t* name, DWORD value) {
   return SetRegValue(key, name, REG_DWORD, &value, sizeof(value));
@@ -56,7 +58,9 @@ bool ReadDword(HKEY key, const char16_t* name, DWORD* value) {
          size == sizeof(*value);
 }
 
-std::u16string ValueName(int index) { return Wide("Value" + std::to_string(index)); }
+std::u16string ValueName(int index) {
+  return Wide("Value" + std::to_string(index));
+}
 
 // Writes one port-like key and its values as one transaction.
 LONG WritePort(HKEY ports, uint32_t number) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -128,8 +129,7 @@ TEST_F(RegistryKeyTest, CreateReportsNewOnlyForTheLastKeyAndOpenIgnoresCase) {
   EXPECT_EQ(Subkeys(middle.get()), std::vector<std::u16string>{u"Ports"});
 
   RegKey missing;
-  EXPECT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, u"Software\\Harbrane\\Nothing", KEY_READ,
-                       missing.put()),
+  EXPECT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, u"Software\\Harbrane\\Nothing", KEY_READ, missing.put()),
             ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(missing);
   // The two roots are separate trees.
@@ -270,8 +270,7 @@ TEST_F(RegistryKeyTest, EnumerationFollowsNameOrderAndEnds) {
   for (DWORD index = 0; index < 3; ++index) {
     DWORD value = 0, type = 0, size = sizeof(value);
     length = 8;
-    ASSERT_EQ(EnumRegValue(root.get(), index, name, &length, &type, &value, &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(EnumRegValue(root.get(), index, name, &length, &type, &value, &size), ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name, length), expected[index].name);
     EXPECT_EQ(type, expected[index].type);
     EXPECT_EQ(size, expected[index].size);
@@ -384,6 +383,22 @@ TEST_F(RegistryKeyTest, GroupedWritesCommitOrRollBackTogether) {
   EXPECT_EQ(ReadDword(kept.get(), u"Outer"), 2u);
   DWORD size = 0;
   EXPECT_EQ(QueryRegValue(kept.get(), u"Inner", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+  // A group of reads reads, refuses writes and returns its own result.
+  DWORD outer = 0;
+  RegKey writable = Create(u"Group\\Kept");
+  rc = RunRegReads([&] {
+    outer = ReadDword(kept.get(), u"Outer");
+    EXPECT_EQ(WriteDword(writable.get(), u"Outer", 3), ERROR_ACCESS_DENIED);
+    RegKey refused;
+    EXPECT_EQ(CreateRegKey(ports.get(), u"Refused", KEY_ALL_ACCESS, refused.put(), nullptr),
+              ERROR_ACCESS_DENIED);
+    return LONG{ERROR_NO_MORE_ITEMS};
+  });
+  EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(outer, 2u);
+  EXPECT_EQ(ReadDword(kept.get(), u"Outer"), 2u);
+  EXPECT_EQ(Subkeys(ports.get()), std::vector<std::u16string>{u"Kept"});
 }
 
 TEST_F(RegistryKeyTest, FilesArePrivateAndThePathFollowsTheEnvironment) {
@@ -420,6 +435,33 @@ TEST_F(RegistryKeyTest, FilesArePrivateAndThePathFollowsTheEnvironment) {
   SetRegistryPath(registryPath_);
 }
 
+TEST_F(RegistryKeyTest, ThreadsShareTheRegistry) {
+  constexpr int kThreads = 4, kKeys = 100;
+  RegKey shared = Create(u"Threads");
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < kKeys; ++n) {
+        RegKey key;
+        std::u16string name = WideFromUtf8("T" + std::to_string(t) + "K" + std::to_string(n));
+        DWORD value = 0, type = 0, size = sizeof(value);
+        char16_t listed[kMaxRegKeyNameLength + 1];
+        DWORD length = kMaxRegKeyNameLength + 1;
+        if (CreateRegKey(shared.get(), name.c_str(), KEY_ALL_ACCESS, key.put(), nullptr) ||
+            WriteDword(key.get(), u"Number", n) ||
+            QueryRegValue(key.get(), u"Number", &type, &value, &size) || value != DWORD(n) ||
+            EnumRegKey(shared.get(), 0, listed, &length)) {
+          ++failures[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(Subkeys(shared.get()).size(), size_t(kThreads * kKeys));
+}
+
 // Not a timing assertion: prints the cost of loading many ports for the record.
 TEST_F(RegistryKeyTest, LoadsTenThousandPorts) {
   constexpr int kPorts = 10000;
@@ -428,8 +470,8 @@ TEST_F(RegistryKeyTest, LoadsTenThousandPorts) {
               for (int n = 0; n < kPorts; ++n) {
                 RegKey port;
                 std::u16string name = WideFromUtf8("P" + std::to_string(n));
-                LONG rc = CreateRegKey(ports.get(), name.c_str(), KEY_ALL_ACCESS, port.put(),
-                                       nullptr);
+                LONG rc =
+                    CreateRegKey(ports.get(), name.c_str(), KEY_ALL_ACCESS, port.put(), nullptr);
                 if (rc == ERROR_SUCCESS) rc = WriteDword(port.get(), u"Number", DWORD(n));
                 if (rc != ERROR_SUCCESS) return rc;
               }
@@ -437,28 +479,43 @@ TEST_F(RegistryKeyTest, LoadsTenThousandPorts) {
             }),
             ERROR_SUCCESS);
 
-  auto start = std::chrono::steady_clock::now();
+  // Each port as a caller loads it: open the key by its path, read one value.
+  auto loadPorts = [&] {
+    int correct = 0;
+    for (int n = 0; n < kPorts; ++n) {
+      RegKey port;
+      std::u16string path = WideFromUtf8("Ports\\P" + std::to_string(n));
+      if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ, port.put()) != ERROR_SUCCESS) {
+        continue;
+      }
+      DWORD value = 0, type = 0, size = sizeof(value);
+      if (QueryRegValue(port.get(), u"Number", &type, &value, &size) == ERROR_SUCCESS &&
+          value == DWORD(n)) {
+        ++correct;
+      }
+    }
+    return correct;
+  };
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  EXPECT_EQ(loadPorts(), kPorts);
+  auto loaded = Clock::now();
   int correct = 0;
-  for (int n = 0; n < kPorts; ++n) {
-    RegKey port;
-    std::u16string path = WideFromUtf8("Ports\\P" + std::to_string(n));
-    if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ, port.put()) != ERROR_SUCCESS) {
-      continue;
-    }
-    DWORD value = 0, type = 0, size = sizeof(value);
-    if (QueryRegValue(port.get(), u"Number", &type, &value, &size) == ERROR_SUCCESS &&
-        value == DWORD(n)) {
-      ++correct;
-    }
-  }
-  auto loaded = std::chrono::steady_clock::now();
-  size_t listed = Subkeys(ports.get()).size();
-  auto listedAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunRegReads([&] {
+              correct = loadPorts();
+              return LONG{ERROR_SUCCESS};
+            }),
+            ERROR_SUCCESS);
   EXPECT_EQ(correct, kPorts);
-  EXPECT_EQ(listed, size_t(kPorts));
+  auto grouped = Clock::now();
+  EXPECT_EQ(Subkeys(ports.get()).size(), size_t(kPorts));
+  auto listed = Clock::now();
   using Ms = std::chrono::duration<double, std::milli>;
-  std::printf("[ timing ] %d ports opened and read in %.1f ms; enumerated in %.1f ms\n", kPorts,
-              Ms(loaded - start).count(), Ms(listedAt - loaded).count());
+  std::printf(
+      "[ timing ] %d ports opened and read: %.1f ms one by one, %.1f ms in RunRegReads; "
+      "enumerated in %.1f ms\n",
+      kPorts, Ms(loaded - start).count(), Ms(grouped - loaded).count(),
+      Ms(listed - grouped).count());
 }
 
 }  // namespace

@@ -23,4 +23,6 @@ RegistryTest::RegistryTest() : registryPath_(dir_.file("registry.db")) {
   SetRegistryPath(registryPath_);
 }
 
-RegistryTest::~RegistryTest() { SetRegistryPath(""); }
+RegistryTest::~RegistryTest() {
+  SetRegistryPath("");
+}

@@ -19,7 +19,9 @@ constexpr char16_t kDefaultCaption[] = u"Harbrane エラーメッセージ";
 constexpr size_t kRawTextLength = 4096;
 constexpr size_t kCaptionLength = 512;
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(char16_t c) {
+  return c == u'\\' || c == u'/';
+}
 
 // The folder this library was loaded from.
 std::u16string LibraryFolder() {
@@ -43,8 +45,8 @@ std::u16string ReadProfileText(const char16_t* fileName, const char16_t* section
 // Expands the escapes through the system code page, as the texts are 8-bit at heart;
 // characters that code page lacks do not survive.
 std::u16string ExpandEscapes(const std::u16string& text, int* lineBreaks) {
-  int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
-                                  nullptr);
+  int bytes =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string narrow(size_t(bytes), '\0');
   if (bytes > 0) {
     WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), narrow.data(), bytes, nullptr,

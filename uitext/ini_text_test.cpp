@@ -36,9 +36,9 @@ class IniText : public RegistryTest {
     RegKey key;
     ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(SetRegValue(key.get(), u"InstallPath", REG_SZ, folder.data(),
-                          DWORD(folder.size() * 2)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        SetRegValue(key.get(), u"InstallPath", REG_SZ, folder.data(), DWORD(folder.size() * 2)),
+        ERROR_SUCCESS);
   }
   void WriteMessages(const std::string& content) {
     SetInstallPath(WideFromUtf8(dir_.path()));
@@ -54,8 +54,9 @@ TEST(SetControlcode, Escapes) {
     const char* expanded;
     int lineBreaks;
   } cases[] = {
-      {"one\\ntwo", "one\r\ntwo", 1}, {"a\\tb", "a\tb", 0},     {"\\n\\n", "\r\n\r\n", 2},
-      {"x\\y", "x\\y", 0},            {"end\\", "end\\", 0},    {"\\t\\t", "\t\t", 0},
+      {"one\\ntwo", "one\r\ntwo", 1}, {"a\\tb", "a\tb", 0},
+      {"\\n\\n", "\r\n\r\n", 2},      {"x\\y", "x\\y", 0},
+      {"end\\", "end\\", 0},          {"\\t\\t", "\t\t", 0},
       {"a\\t\\nb", "a\t\r\nb", 1},    {"", "", 0},
   };
   for (const Case& c : cases) {
@@ -129,8 +130,7 @@ TEST_F(IniText, MessageBoxFromIni) {
   EXPECT_EQ(gShown.style, MB_ICONEXCLAMATION | MB_RETRYCANCEL | MB_SETFOREGROUND);
 
   // Nothing in the file: the fixed caption and "ERROR".
-  MessageBoxFromIni(nullptr, u"ZULMSG.INI", u"MESSAGE", u"NOT_THERE", u"NO_TITLE", MB_OK,
-                    nullptr);
+  MessageBoxFromIni(nullptr, u"ZULMSG.INI", u"MESSAGE", u"NOT_THERE", u"NO_TITLE", MB_OK, nullptr);
   EXPECT_EQ(gShown.text, u"ERROR");
   EXPECT_EQ(gShown.caption, u"Harbrane エラーメッセージ");
 }

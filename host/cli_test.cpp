@@ -1,0 +1,144 @@
+// Tests of the harbrane port commands, each command run as a process of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "testing/registry_dump.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+class Cli : public RegistryTest {
+ protected:
+  ProgramResult Harbrane(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--registry", registryPath_});
+    return RunProgram(GetBuildBinFolder() + "/harbrane", arguments);
+  }
+  void Add(const std::vector<std::string>& arguments) {
+    std::vector<std::string> full{"add-port"};
+    full.insert(full.end(), arguments.begin(), arguments.end());
+    ProgramResult result = Harbrane(full);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+  }
+  // Our ports at level 2, without the local ports of this machine.
+  std::string OurPorts() {
+    ProgramResult result = Harbrane({"ports", "--level", "2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string ours;
+    size_t start = 0;
+    while (start < result.out.size()) {
+      size_t end = result.out.find('\n', start);
+      std::string line = result.out.substr(start, end - start + 1);
+      if (line.find("\tHarbrane Port\t") != std::string::npos) ours += line;
+      start = end + 1;
+    }
+    return ours;
+  }
+};
+
+TEST_F(Cli, PortsAddedByOneProcessAreListedShownAndDeletedByOthers) {
+  Add({"raw", "--name", "LPT_A", "--host", "10.0.0.5", "--port-num", "9101"});
+  Add({"lpr", "--name", "PORT_LONGNAME", "--host", "printer1", "--queue", "lp", "--no-byte-count"});
+  Add({"ipp", "--name", "P2", "--url", "ipp://127.0.0.1/ipp/print", "--proxy", "127.0.0.1:3128",
+       "--chunked"});
+  Add({"email", "--name", "MAIL", "--server", "smtp.example", "--from", "a@example.com", "--to",
+       "b@example.com;c@example.com", "--sender-name", "Print room"});
+  EXPECT_EQ(OurPorts(),
+            "PORT_LONGNAME\tHarbrane Port\tHarbrane LPR Port\n"
+            "LPT_A\tHarbrane Port\tHarbrane Raw Port\n"
+            "MAIL\tHarbrane Port\tHarbrane E-Mail Port\n"
+            "P2\tHarbrane Port\tHarbrane IPP Port\n");
+  ProgramResult level1 = Harbrane({"ports"});
+  EXPECT_EQ(level1.out.substr(0, 28), "PORT_LONGNAME\nLPT_A\nMAIL\nP2\n");
+  EXPECT_NE(level1.out.find("FILE:\n"), std::string::npos);
+
+  ProgramResult shown = Harbrane({"show", "port_longname"});
+  ASSERT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out,
+            "HostName\tprinter1\nNonByteCount\t1\nNonRFCPorts\t0\nNonSpool\t0\nPortName\tlp\n"
+            "PortNum\t1063\nPrintMode\t0\nTimeout\t900000\n");
+  shown = Harbrane({"show", "P2"});
+  for (const char* line : {"URL\tipp://127.0.0.1/ipp/print\n", "UseProxy\t1\n",
+                           "ProxyName\t127.0.0.1\n", "ProxyNum\t3128\n", "Chunked\t1\n",
+                           "Timeout\t180000\n", "PassWord\t\n", "PrintMode\t1\n"}) {
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << " in\n" << shown.out;
+  }
+  shown = Harbrane({"show", "MAIL"});
+  EXPECT_NE(shown.out.find("DestAddr\tb@example.com;c@example.com\n"), std::string::npos);
+  EXPECT_EQ(shown.out.find("Timeout"), std::string::npos);
+
+  ProgramResult deleted = Harbrane({"delete-port", "lpt_a"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(OurPorts(),
+            "PORT_LONGNAME\tHarbrane Port\tHarbrane LPR Port\n"
+            "MAIL\tHarbrane Port\tHarbrane E-Mail Port\n"
+            "P2\tHarbrane Port\tHarbrane IPP Port\n");
+}
+
+TEST_F(Cli, StoredPasswordsAreMasked) {
+  Add({"ipp", "--name", "Secret", "--url", "http://127.0.0.1:8000/"});
+  ProgramResult shown = Harbrane({"show", "Secret"});
+  EXPECT_NE(shown.out.find("PassWord\t\n"), std::string::npos) << "no password yet";
+  // A password stored as the configuration dialog stores one.
+  {
+    RegKey key;
+    ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE,
+                         u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane "
+                         u"Port\\Ports\\Secret",
+                         KEY_ALL_ACCESS, key.put()),
+              ERROR_SUCCESS);
+    const BYTE stored[] = {3, 0, 0x41, 0x42, 0x43};
+    ASSERT_EQ(SetRegValue(key.get(), u"PassWord", REG_BINARY, stored, sizeof(stored)),
+              ERROR_SUCCESS);
+  }
+  shown = Harbrane({"show", "Secret"});
+  EXPECT_NE(shown.out.find("PassWord\t********\n"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("414243"), std::string::npos);
+  EXPECT_EQ(shown.out.find("ABC"), std::string::npos);
+}
+
+TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
+  Add({"raw", "--name", "LPT_A", "--host", "10.0.0.5"});
+  std::string before = DumpRegistry();
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"show", "NOPE"}, "unknown port \"NOPE\""},
+      {{"delete-port", "NOPE"}, "unknown port \"NOPE\""},
+      {{"add-port", "raw", "--name", "lpt_a", "--host", "h"}, "already exists"},
+      {{"add-port", "raw", "--name", "FILE:", "--host", "h"}, "already exists"},
+      {{"add-port", "ipp", "--name", "I", "--url", "ftp://h/x"}, "bad URL"},
+      {{"add-port", "ipp", "--name", "I", "--url", "ipp://h:0/x"}, "bad URL"},
+      {{"add-port", "ipp", "--name", "I", "--url", "http:///x"}, "bad URL"},
+      {{"add-port", "raw", "--name", "R", "--host", "h", "--port-num", "70000"}, "bad port number"},
+      {{"add-port", "raw", "--name", "R", "--host", "h", "--port-num", "12a"}, "bad port number"},
+      {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--proxy", "p:x"}, "bad proxy"},
+      {{"add-port", "raw", "--name", "a\\b", "--host", "h"}, "not allowed"},
+      {{"add-port", "raw", "--name", "tab\tname", "--host", "h"}, "not allowed"},
+      {{"add-port", "raw", "--name", std::string(256, 'n'), "--host", "h"}, "not allowed"},
+      {{"add-port", "raw", "--name", "R", "--host", std::string(65, 'h')}, "too long"},
+      {{"add-port", "lpr", "--name", "L", "--host", "h"}, "--queue is required"},
+      {{"add-port", "tcp", "--name", "T", "--host", "h"}, "unknown port kind"},
+      {{"add-port", "raw", "--name", "R", "--host", "h", "--bogus"}, "unknown option --bogus"},
+      {{"frobnicate"}, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult result = Harbrane(c.arguments);
+    std::string what = c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
+    EXPECT_NE(result.status, 0) << what;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << what << ": " << result.err;
+    // One line naming the problem (a usage text may follow an unknown command).
+    if (c.arguments[0] != "frobnicate") {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    EXPECT_EQ(result.out, "") << what;
+  }
+  EXPECT_EQ(DumpRegistry(), before);
+}
+
+}  // namespace
