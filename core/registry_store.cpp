@@ -55,14 +55,21 @@ BOOL DeleteRegPortInfo(const char16_t* name) {
 }
 
 void EnumWinIniPorts() {
-  RegKey ports;
-  if (OpenRegKey(HKEY_LOCAL_MACHINE, gszPortsKey, KEY_READ, ports.put()) != ERROR_SUCCESS) return;
-  char16_t name[kMaxRegKeyNameLength + 1];
-  for (DWORD index = 0;; ++index) {
-    DWORD length = DWORD(std::size(name));
-    if (EnumRegKey(ports.get(), index, name, &length) != ERROR_SUCCESS) break;
-    if (!FindPortFromList(pIniFirstPort, name)) CreateRegPortEntry(name);
-  }
+  // One read of the whole registry: the ports come from one consistent picture, and the
+  // file is locked once rather than once per value.
+  RunRegReads([]() -> LONG {
+    RegKey ports;
+    if (OpenRegKey(HKEY_LOCAL_MACHINE, gszPortsKey, KEY_READ, ports.put()) != ERROR_SUCCESS) {
+      return ERROR_SUCCESS;
+    }
+    char16_t name[kMaxRegKeyNameLength + 1];
+    for (DWORD index = 0;; ++index) {
+      DWORD length = DWORD(std::size(name));
+      if (EnumRegKey(ports.get(), index, name, &length) != ERROR_SUCCESS) break;
+      if (!FindPortFromList(pIniFirstPort, name)) CreateRegPortEntry(name);
+    }
+    return ERROR_SUCCESS;
+  });
 }
 
 BOOL CreateRegPortEntry(const char16_t* name) {
