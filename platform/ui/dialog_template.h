@@ -24,5 +24,3 @@ struct DialogTemplate {
   size_t controlCount;
 };
 
-// The template of a dialog id (200-233), or null.
-const DialogTemplate* FindDialogTemplate(WORD id);
