@@ -104,6 +104,25 @@ UINT ResolveCodePage(UINT codePage) {
   return (codePage == CP_ACP || codePage == CP_OEMCP) ? GetACP() : codePage;
 }
 
+iconv_t OpenDescriptor(UINT codePage, bool toBytes) {
+  std::string name = IconvName(codePage);
+  const char* wide = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+  return toBytes ? iconv_open(name.c_str(), wide) : iconv_open(wide, name.c_str());
+}
+
+// Opens a descriptor for a thread. The first opening of each conversion also opens one that
+// is never closed, under a lock: iconv loads its conversion modules on demand and unloads them
+// with the last descriptor, and keeping one open means threads that end never unload a module
+// that another thread is loading.
+iconv_t OpenThreadDescriptor(UINT codePage, bool toBytes) {
+  static std::mutex gPinLock;
+  static std::map<uint64_t, iconv_t> gPinned;
+  std::lock_guard<std::mutex> lock(gPinLock);
+  auto key = (uint64_t(codePage) << 1) | (toBytes ? 1 : 0);
+  if (!gPinned.count(key)) gPinned.emplace(key, OpenDescriptor(codePage, toBytes));
+  return OpenDescriptor(codePage, toBytes);
+}
+
 // iconv descriptors of the calling thread, one per code page and direction, closed when the
 // thread ends. A descriptor holds conversion state, so threads do not share them.
 class IconvCache {
@@ -117,10 +136,7 @@ class IconvCache {
     auto key = (uint64_t(codePage) << 1) | (toBytes ? 1 : 0);
     auto found = descriptors_.find(key);
     if (found == descriptors_.end()) {
-      std::string name = IconvName(codePage);
-      const char* wide = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-      iconv_t cd = toBytes ? iconv_open(name.c_str(), wide) : iconv_open(wide, name.c_str());
-      found = descriptors_.emplace(key, cd).first;
+      found = descriptors_.emplace(key, OpenThreadDescriptor(codePage, toBytes)).first;
     }
     if (found->second != iconv_t(-1)) iconv(found->second, nullptr, nullptr, nullptr, nullptr);
     return found->second;
