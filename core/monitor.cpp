@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "core/job_pipeline.h"
+#include "core/port_dialogs.h"
 #include "core/port_list.h"
 #include "core/port_name.h"
 #include "core/registry_store.h"
+#include "core/unattended_policy.h"
 #include "platform/message_box.h"
 #include "platform/sockets.h"
 #include "platform/text.h"
@@ -16,40 +19,20 @@ namespace {
 
 constexpr char16_t kInitErrorCaption[] = u"Harbrane エラーメッセージ";
 
-// The job entry points and the dialogs arrive with the job pipeline and the windowing
-// model; until then the spooler is told that they are not available.
-BOOL UnavailableStartDocPort(HANDLE, char16_t*, DWORD, DWORD, BYTE*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-BOOL UnavailableWritePort(HANDLE, BYTE*, DWORD, DWORD* written) {
-  if (written) *written = 0;
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-BOOL UnavailableEndDocPort(HANDLE) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-BOOL UnavailablePortDialog(char16_t*, HWND, char16_t*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
 MONITOREX gMonitorEx = {
     sizeof(MONITOR),
     {
         EnumPortsW,
         OpenPort,
         nullptr,
-        UnavailableStartDocPort,
-        UnavailableWritePort,
+        StartDocPort,
+        WritePort,
         ReadPort,
-        UnavailableEndDocPort,
+        EndDocPort,
         ClosePort,
-        UnavailablePortDialog,
+        AddPortW,
         nullptr,
-        UnavailablePortDialog,
+        ConfigurePortW,
         DeletePortW,
         GetPrinterDataFromPort,
         SetPortTimeOuts,
@@ -63,6 +46,7 @@ void ShowInitError(const std::u16string& text) {
 }  // namespace
 
 MONITOREX* InitializePrintMonitor(char16_t*) {
+  InstallUnattendedPolicy();
   EnterSplSem();
   EnumWinIniPorts();
   WSADATA data{};

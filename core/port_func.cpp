@@ -22,11 +22,11 @@ BOOL UnavailableEndData(IniPort*) {
 
 const PortFunc gPortFunc[PROTOCOL_COUNT] = {
     {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
-     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+     UnavailableDispConfigPort, LprOut, LprEndData},
     {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,
      UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
     {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
-     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+     UnavailableDispConfigPort, RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
      UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
 };

@@ -8,29 +8,17 @@
 #include "email/smtp_port.h"
 #include "platform/text.h"
 
-namespace {
-
-// Copies a fixed field, reading the source no further than its size.
-template <size_t N>
-void CopyField(char16_t (&dest)[N], const char16_t (&source)[N]) {
-  size_t length = 0;
-  while (length < N && source[length]) ++length;
-  CopyWide(dest, N, std::u16string_view(source, length));
-}
-
-}  // namespace
-
 BOOL SmtpCreatePortEntry(IniPort* port, const void* settings) {
   const auto* source = static_cast<const SmtpPort*>(settings);
   if (!port || !source) return FALSE;
   SplSemLock lock;
   auto* smtp = static_cast<SmtpPort*>(AllocSplMem(sizeof(SmtpPort)));
   if (!smtp) return FALSE;
-  CopyField(smtp->serverName, source->serverName);
-  CopyField(smtp->senderAddr, source->senderAddr);
-  CopyField(smtp->senderName, source->senderName);
-  CopyField(smtp->destAddr, source->destAddr);
-  CopyField(smtp->authId, source->authId);
+  CopyWideField(smtp->serverName, source->serverName);
+  CopyWideField(smtp->senderAddr, source->senderAddr);
+  CopyWideField(smtp->senderName, source->senderName);
+  CopyWideField(smtp->destAddr, source->destAddr);
+  CopyWideField(smtp->authId, source->authId);
   std::memcpy(smtp->authPass, source->authPass, sizeof(smtp->authPass));
   smtp->authPass[sizeof(smtp->authPass) - 1] = 0;
   smtp->authType = source->authType;

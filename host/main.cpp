@@ -6,22 +6,31 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/job_commands.h"
 #include "host/local_ports.h"
 #include "host/monitor_loader.h"
 #include "host/port_commands.h"
+#include "host/print_command.h"
+#include "host/screenshot_command.h"
+#include "host/view_loader.h"
 #include "platform/registry.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: harbrane [--registry FILE] COMMAND ...\n"
+    "usage: harbrane [--registry FILE] [--view qt|none] COMMAND ...\n"
     "  ports [--level 1|2]                      list every port the spooler knows\n"
     "  add-port raw --name N --host H [--port-num P]\n"
     "  add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count]\n"
     "  add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked]\n"
     "  add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
     "  show NAME                                the stored values of a port\n"
-    "  delete-port NAME\n";
+    "  delete-port NAME\n"
+    "  printer add NAME --port PORT [--bidi]    a printer whose attributes matter\n"
+    "  print --port NAME [--printer P] [--user U] [--title T] [--datatype D] FILE|-\n"
+    "  jobs                                     the queued jobs of every printer\n"
+    "  cancel ID | pause ID | resume ID\n"
+    "  screenshot TEMPLATE --lang en|ja OUT.png  a dialog as a PNG picture\n";
 
 // The options each command accepts, beside --registry.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
@@ -31,11 +40,18 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
       "system-proxy", "chunked", "server", "from", "to", "sender-name"}},
     {"show", {}},
     {"delete-port", {}},
+    {"printer", {"port", "bidi"}},
+    {"print", {"port", "printer", "user", "title", "datatype"}},
+    {"jobs", {}},
+    {"cancel", {}},
+    {"pause", {}},
+    {"resume", {}},
+    {"screenshot", {"lang"}},
 };
 
 bool CheckOptions(const CommandLine& line, const std::set<std::string>& allowed) {
   for (const auto& [name, value] : line.options) {
-    if (name != "registry" && !allowed.count(name)) {
+    if (name != "registry" && name != "view" && !allowed.count(name)) {
       ReportError("unknown option --" + name, 2);
       return false;
     }
@@ -57,7 +73,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv,
                         {"registry", "level", "name", "host", "port-num", "queue", "url", "proxy",
-                         "server", "from", "to", "sender-name"},
+                         "server", "from", "to", "sender-name", "port", "printer", "user", "title",
+                         "datatype", "view", "lang"},
                         &line, &error)) {
     return ReportError(error, 2);
   }
@@ -75,11 +92,21 @@ int main(int argc, char** argv) {
   if (auto registry = GetOption(line, "registry")) SetRegistryPath(*registry);
 
   if (command == "show") return RunShowCommand(line);
+  if (command == "jobs") return RunJobsCommand(line);
+  if (command == "cancel" || command == "pause" || command == "resume") {
+    return RunJobControlCommand(line);
+  }
 
+  if (command == "screenshot") return RunScreenshotCommand(line);
+
+  HostView view;
+  if (!view.Start(GetOption(line, "view").value_or(""), &error)) return ReportError(error, 2);
   LoadedMonitor monitor;
   if (!LoadMonitor(&monitor, &error)) return ReportError(error);
   InstallHostSpooler(monitor.table);
   if (command == "ports") return RunPortsCommand(line, monitor);
   if (command == "add-port") return RunAddPortCommand(line, monitor);
+  if (command == "printer") return RunPrinterCommand(line, monitor);
+  if (command == "print") return RunPrintCommand(line, monitor);
   return RunDeletePortCommand(line, monitor);
 }

@@ -7,27 +7,15 @@
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
 
-namespace {
-
-// Copies a fixed field, reading the source no further than its size.
-template <size_t N>
-void CopyField(char16_t (&dest)[N], const char16_t (&source)[N]) {
-  size_t length = 0;
-  while (length < N && source[length]) ++length;
-  CopyWide(dest, N, std::u16string_view(source, length));
-}
-
-}  // namespace
-
 BOOL IppCreatePortEntry(IniPort* port, const void* settings) {
   const auto* source = static_cast<const IppPort*>(settings);
   if (!port || !source) return FALSE;
   SplSemLock lock;
   auto* ipp = static_cast<IppPort*>(AllocSplMem(sizeof(IppPort)));
   if (!ipp) return FALSE;
-  CopyField(ipp->url, source->url);
-  CopyField(ipp->proxyName, source->proxyName);
-  CopyField(ipp->language, source->language);
+  CopyWideField(ipp->url, source->url);
+  CopyWideField(ipp->proxyName, source->proxyName);
+  CopyWideField(ipp->language, source->language);
   ipp->useProxy = source->useProxy;
   ipp->chunked = source->chunked;
   ipp->serverPort = source->serverPort;

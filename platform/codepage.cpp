@@ -111,15 +111,25 @@ iconv_t OpenDescriptor(UINT codePage, bool toBytes) {
 }
 
 // Opens a descriptor for a thread. The first opening of each conversion also opens one that
-// is never closed, under a lock: iconv loads its conversion modules on demand and unloads them
-// with the last descriptor, and keeping one open means threads that end never unload a module
-// that another thread is loading.
+// stays open until the process exits, under a lock: iconv loads its conversion modules on demand
+// and unloads them with the last descriptor, and keeping one open means threads that end never
+// unload a module that another thread is loading.
+struct PinnedDescriptors {
+  ~PinnedDescriptors() {
+    for (auto& [key, cd] : descriptors)
+      if (cd != iconv_t(-1)) iconv_close(cd);
+  }
+  std::mutex lock;
+  std::map<uint64_t, iconv_t> descriptors;
+};
+
 iconv_t OpenThreadDescriptor(UINT codePage, bool toBytes) {
-  static std::mutex gPinLock;
-  static std::map<uint64_t, iconv_t> gPinned;
-  std::lock_guard<std::mutex> lock(gPinLock);
+  static PinnedDescriptors gPinned;
+  std::lock_guard<std::mutex> lock(gPinned.lock);
   auto key = (uint64_t(codePage) << 1) | (toBytes ? 1 : 0);
-  if (!gPinned.count(key)) gPinned.emplace(key, OpenDescriptor(codePage, toBytes));
+  if (!gPinned.descriptors.count(key)) {
+    gPinned.descriptors.emplace(key, OpenDescriptor(codePage, toBytes));
+  }
   return OpenDescriptor(codePage, toBytes);
 }
 

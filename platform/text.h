@@ -12,6 +12,15 @@ size_t WideLength(const char16_t* text);
 // Copies at most capacity - 1 units and always terminates (capacity > 0).
 void CopyWide(char16_t* dest, size_t capacity, std::u16string_view source);
 
+// Copies a fixed field into one of the same size, reading the source no further than its
+// size, so that a source that fills its field without a terminator is still cut safely.
+template <size_t N>
+void CopyWideField(char16_t (&dest)[N], const char16_t (&source)[N]) {
+  size_t length = 0;
+  while (length < N && source[length]) ++length;
+  CopyWide(dest, N, std::u16string_view(source, length));
+}
+
 // Folds one UTF-16 unit to lower case the way names are compared: ASCII, Latin-1,
 // Latin Extended-A pairs, Greek and Cyrillic capitals, and the full-width Latin letters.
 char16_t FoldWideChar(char16_t c);

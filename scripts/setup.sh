@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev
-          sqlite3 libbenchmark-dev)
+          sqlite3 libbenchmark-dev socat lpr cups
+          qt6-base-dev fonts-noto-cjk fonts-dejavu-core)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -19,3 +19,11 @@ BOOL LprCreatePortEntry(IniPort* port, const void* settings);
 BOOL LprCreateRegPortEntry(const char16_t* name);
 BOOL LprCreateRegPort(HKEY key, const void* settings);
 BOOL LprGetRegPort(IniPort* port, HKEY key);
+
+// Out (slot 5): sends one block of the job, opening the connection and announcing the data
+// file before the first byte. On failure the port is left in spooled mode with the
+// error-pending bit set, so that the pipeline delivers the job again from its spool file.
+BOOL LprOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written);
+// EndData (slot 6): ends the data file and sends the control file, then closes the
+// connection (gracefully after success, by reset after failure). 1 when no connection is open.
+BOOL LprEndData(IniPort* port);

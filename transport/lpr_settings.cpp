@@ -10,8 +10,8 @@ BOOL LprCreatePortEntry(IniPort* port, const void* settings) {
   SplSemLock lock;
   auto* lpr = static_cast<LprPort*>(AllocSplMem(sizeof(LprPort)));
   if (!lpr) return FALSE;
-  CopyWide(lpr->hostName, std::size(lpr->hostName), source->hostName);
-  CopyWide(lpr->queueName, std::size(lpr->queueName), source->queueName);
+  CopyWideField(lpr->hostName, source->hostName);
+  CopyWideField(lpr->queueName, source->queueName);
   lpr->portNumber = source->portNumber;
   port->settings = lpr;
   port->timeout = LPR_DEFAULT_TIMEOUT;

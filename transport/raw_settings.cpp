@@ -12,7 +12,7 @@ BOOL RawCreatePortEntry(IniPort* port, const void* settings) {
   SplSemLock lock;
   auto* raw = static_cast<RawPort*>(AllocSplMem(sizeof(RawPort)));
   if (!raw) return FALSE;
-  CopyWide(raw->hostName, std::size(raw->hostName), source->hostName);
+  CopyWideField(raw->hostName, source->hostName);
   raw->portNumber = RAW_DEFAULT_PORT;
   port->settings = raw;
   port->timeout = RAW_DEFAULT_TIMEOUT;

@@ -1,0 +1,159 @@
+// Test support for the monitor's dialogs: the real INI files, the test robot, a spooler that
+// records job commands, and calls run on a thread of their own while the robot answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/port_test_support.h"
+#include "core/registry_store.h"
+#include "core/unattended_policy.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "platform/ui/ui.h"
+#include "uitext/ini_text.h"
+
+// A job command the monitor sent to the spooler.
+struct RecordedSetJob {
+  HANDLE printer;
+  DWORD jobId;
+  DWORD command;
+};
+
+// The spooler the monitor talks to in these tests: only SetJobW is answered, and recorded.
+class RecordingSpooler {
+ public:
+  static std::vector<RecordedSetJob> Calls() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return Store();
+  }
+  static void Clear() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Store().clear();
+  }
+  static const SpoolerFunctions* Functions() {
+    static const SpoolerFunctions functions = {nullptr, nullptr, nullptr, nullptr, nullptr, SetJob};
+    return &functions;
+  }
+
+ private:
+  static BOOL SetJob(HANDLE printer, DWORD jobId, DWORD, BYTE*, DWORD command) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Store().push_back({printer, jobId, command});
+    return TRUE;
+  }
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<RecordedSetJob>& Store() {
+    static std::vector<RecordedSetJob> calls;
+    return calls;
+  }
+};
+
+// Every dialog of the test is answered by the robot: the unattended policy is off, the INI
+// files are the installed English ones, and no window may be left at the end.
+class DialogTest : public PortListTest {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("HARBRANE_BIN");
+    if (!bin || !*bin) GTEST_SKIP() << "HARBRANE_BIN is not set";
+    InitializeWindowingModel();
+    SetUnattendedPolicyEnabled(false);
+    SetMonitorValue(u"InstallPath", WideFromUtf8(std::string(bin) + "/share/harbrane/en"));
+    RecordingSpooler::Clear();
+    SetSpooler(RecordingSpooler::Functions());
+  }
+  void TearDown() override {
+    EndAllDialogs();
+    EXPECT_TRUE(robot_.WaitUntil([] { return CountLiveWindows() == 0; }, 5000))
+        << CountLiveWindows() << " windows left";
+    SetSpooler(nullptr);
+    SetClockScale(1);
+    ResetSystemMetrics();
+    SetUnattendedPolicyEnabled(true);
+  }
+
+  static void SetMonitorValue(const char16_t* name, const std::u16string& text) {
+    RegKey key;
+    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetRegValue(key.get(), name, REG_SZ, text.data(), DWORD(text.size() * 2)),
+              ERROR_SUCCESS);
+  }
+  static void SetMonitorDword(const char16_t* name, DWORD value) {
+    RegKey key;
+    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetRegValue(key.get(), name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
+  }
+
+  // A text of the message file or the dialog file, as the monitor shows it.
+  static std::u16string IniText(const char16_t* file, const char16_t* section, const char16_t* key,
+                                const char16_t* argument = nullptr) {
+    char16_t text[kIniTextLength];
+    LoadStringIni(file, section, key, argument, text);
+    return text;
+  }
+  static std::u16string Message(const char16_t* key, const char16_t* argument = nullptr) {
+    return IniText(u"ZULMSG.INI", u"MESSAGE", key, argument);
+  }
+
+  // Ends whatever is still shown, so that a failed test does not leave a modal loop waiting.
+  static void EndAllDialogs() {
+    for (HWND window : GetUiTopLevelWindows()) {
+      if (!EndDialog(window, 0)) DestroyWindow(window);
+    }
+  }
+
+  // The top-level windows shown now.
+  static size_t ShownWindows() {
+    size_t shown = 0;
+    for (HWND window : GetUiTopLevelWindows()) shown += IsWindowVisible(window) ? 1 : 0;
+    return shown;
+  }
+
+  UiRobot robot_;
+};
+
+// A call run on a thread of its own (the thread a dialog then belongs to). Waiting is bounded;
+// a call that does not come back in time fails the test and has its dialogs ended.
+template <typename Result>
+class AsyncCall {
+ public:
+  explicit AsyncCall(std::function<Result()> call)
+      : future_(std::async(std::launch::async, std::move(call))) {}
+  ~AsyncCall() {
+    while (future_.valid() && !IsDone(100)) {
+      for (HWND window : GetUiTopLevelWindows()) {
+        if (!EndDialog(window, 0)) DestroyWindow(window);
+      }
+    }
+  }
+  AsyncCall(const AsyncCall&) = delete;
+  AsyncCall& operator=(const AsyncCall&) = delete;
+
+  bool IsDone(DWORD realMs) {
+    return future_.wait_for(std::chrono::milliseconds(realMs)) == std::future_status::ready;
+  }
+  Result Get(DWORD realMs = 20000) {
+    if (!IsDone(realMs)) {
+      ADD_FAILURE() << "the call did not come back";
+      return Result{};
+    }
+    return future_.get();
+  }
+
+ private:
+  std::future<Result> future_;
+};

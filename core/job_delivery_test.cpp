@@ -1,0 +1,264 @@
+// Tests of whole jobs through the pipeline and the real RAW and LPR kinds over loopback:
+// direct and spooled delivery, the fall-back to the spool file, pausing and cancelling.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/job_pipeline.h"
+#include "core/job_test_support.h"
+#include "testing/fault_peer.h"
+#include "testing/sha256.h"
+#include "testing/socat_sink.h"
+#include "transport/lpr_test_support.h"
+
+namespace {
+
+// Bytes that differ from block to block, so that a block sent twice or out of place shows.
+std::string JobData(size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  uint32_t state = 2463534242u ^ seed;
+  for (char& c : data) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    c = char(state);
+  }
+  return data;
+}
+
+class JobDelivery : public JobPipeline {
+ protected:
+  ~JobDelivery() override { unsetenv("HARBRANE_LPD_PORT"); }
+
+  // Hands the data to WritePort in blocks as the spooler does; false when a call failed.
+  static bool WriteJob(IniPort* port, const std::string& data, size_t block = 16384) {
+    for (size_t at = 0; at < data.size(); at += block) {
+      DWORD length = DWORD(std::min(block, data.size() - at));
+      DWORD written = 0;
+      if (!WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at, length,
+                     &written) ||
+          written != length) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Proves that nobody else connected to the peer before: our own probe is its first
+  // connection (the peer accepts in arrival order).
+  static bool OnlyProbeConnects(FaultPeer& peer) {
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = peer.address();
+    bool sent = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                send(probe, "probe", 5, MSG_NOSIGNAL) == 5;
+    close(probe);
+    return sent && peer.WaitFor([](const std::vector<PeerConnection>& c) {
+      return !c.empty() && c.back().end != PeerEnd::kOpen;
+    }) && peer.Connections().size() == 1 &&
+           peer.Connections()[0].data == "probe";
+  }
+};
+
+TEST_F(JobDelivery, RawJobsArriveWholeAtASocatSink) {
+  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  DWORD jobId = 100;
+  for (size_t size : {size_t{1}, size_t{16384}, size_t{16385}, size_t{200000}}) {
+    SCOPED_TRACE(size);
+    ++jobId;
+    SocatSink sink(tmp_.file("received" + std::to_string(size)));
+    ASSERT_TRUE(sink.ok());
+    IniPort* port =
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(size)), PROTOCOL_RAW, {}, sink.port());
+    spooler_.AddJob(jobId, TestJob{});
+    const std::string data = JobData(size, unsigned(size));
+
+    ASSERT_TRUE(StartDoc(port, jobId));
+    ASSERT_TRUE(WriteJob(port, data));
+    EXPECT_EQ(port->spooledMode, 0u) << "sent directly";
+    EXPECT_EQ(port->bytesDelivered, size);
+    EXPECT_TRUE(EndDocPort(port));
+    EXPECT_EQ(sink.Wait(), 0);
+    EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(data));
+    EXPECT_EQ(spooler_.Commands(jobId), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+    EXPECT_EQ(port->socket, INVALID_SOCKET);
+    EXPECT_EQ(spooler_.OpenPrinters(), 0);
+  }
+}
+
+TEST_F(JobDelivery, AnEmptyRawJobConnectsToNobody) {
+  FaultPeer peer(PeerScript{});
+  ASSERT_TRUE(peer.ok());
+  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {}, peer.port());
+  spooler_.AddJob(1, TestJob{});
+  ASSERT_TRUE(StartDoc(port, 1));
+  EXPECT_TRUE(EndDocPort(port));
+  EXPECT_TRUE(OnlyProbeConnects(peer));
+}
+
+// The printer resets the connection in the middle of a direct job: the rest of the job goes
+// only to the spool file, and after the recovery's question (answered Retry when nobody is at
+// the screen, after a pause of 10 s that the fast clock shortens) the whole job is delivered
+// again from the spool file on a new connection.
+TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
+  FastClock fast(1000);
+  PeerScript resetting;
+  resetting.kind = PeerKind::kResetAfter;
+  resetting.bytes = 20000;
+  resetting.receiveBuffer = 4096;  // so that the sender meets the reset, not a full buffer
+  auto first = std::make_unique<FaultPeer>(resetting);
+  ASSERT_TRUE(first->ok());
+  const WORD printerPort = first->port();
+  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {}, printerPort);
+  spooler_.AddJob(2, TestJob{});
+  const std::string data = JobData(8 * 1024 * 1024, 2);
+
+  ASSERT_TRUE(StartDoc(port, 2));
+  ASSERT_TRUE(WriteJob(port, data)) << "the spooler's writes all succeed";
+  EXPECT_EQ(port->spooledMode, 1u) << "switched to the spool file";
+  EXPECT_EQ(port->bytesSpooled, data.size());
+  EXPECT_EQ(port->socket, INVALID_SOCKET) << "the broken connection was aborted";
+  EXPECT_LT(first->WaitForEnd(0).bytes, data.size());
+
+  // The printer is back, as a plain sink on the same port.
+  first.reset();
+  PeerScript sinkScript;
+  sinkScript.port = printerPort;
+  FaultPeer second(sinkScript);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(EndDocPort(port));
+  PeerConnection delivered = second.WaitForEnd(0);
+  EXPECT_EQ(delivered.end, PeerEnd::kEof);
+  EXPECT_EQ(delivered.bytes, data.size());
+  EXPECT_EQ(delivered.sha256, Sha256Hex(data)) << "every byte once, in order";
+  EXPECT_EQ(second.Connections().size(), 1u);
+  EXPECT_FALSE(port->status & (PP_STARTDOC | PP_ERROR | PP_SPOOLERROR));
+}
+
+// The user deletes the job while a send is blocked on a printer that reads nothing: the
+// transfer stops within a 15-second slice and the connection is aborted.
+TEST_F(JobDelivery, DeletingAJobWhileASendIsBlockedAbortsTheConnection) {
+  FastClock fast(500);  // 15 s slices last 30 real ms
+  PeerScript stuck;
+  stuck.kind = PeerKind::kNeverRead;
+  stuck.receiveBuffer = 4096;
+  FaultPeer peer(stuck);
+  ASSERT_TRUE(peer.ok());
+  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {{u"Timeout", NO_TIMEOUT}}, peer.port());
+  spooler_.AddJob(3, TestJob{JOB_STATUS_PRINTING});
+  const std::string data = JobData(8 * 1024 * 1024, 3);
+
+  ASSERT_TRUE(StartDoc(port, 3));
+  auto writing = std::async(std::launch::async, [&] { return WriteJob(port, data); });
+  ASSERT_TRUE(peer.WaitForConnections(1));
+  // The job-check thread polls while the send waits; then the user deletes the job.
+  ASSERT_TRUE(spooler_.WaitFor([&] { return spooler_.JobReads() >= 2; }));
+  spooler_.SetStatus(3, JOB_STATUS_PRINTING | JOB_STATUS_DELETING);
+  ASSERT_EQ(writing.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  writing.get();
+  EXPECT_LT(port->bytesDelivered, data.size());
+  // Reading now, the printer finds the connection reset rather than ended.
+  peer.StartReading();
+  PeerConnection connection = peer.WaitForEnd(0);
+  EXPECT_EQ(connection.end, PeerEnd::kError);
+  EXPECT_EQ(connection.error, ECONNRESET);
+  EndDocPort(port);
+  EXPECT_EQ(spooler_.OpenPrinters(), 0);
+}
+
+// Spooled LPR jobs: the byte count is that of the spool file, a paused job waits before the
+// delivery starts, and a job deleted before its end is not delivered at all.
+class LprDelivery : public JobDelivery {
+ protected:
+  void SetUp() override {
+    if (!CanBindReservedPorts()) {
+      GTEST_SKIP() << "LPR sends from the reserved ports 721-731: needs root or "
+                      "CAP_NET_BIND_SERVICE";
+    }
+  }
+  static PeerScript WholeJob() {
+    PeerScript script;
+    script.kind = PeerKind::kLpd;
+    script.lpd = {{LpdRead::kLine, 0},
+                  {LpdRead::kLine, 0},
+                  {LpdRead::kAnnounced, 0},
+                  {LpdRead::kLine, 0},
+                  {LpdRead::kAnnounced, 0}};
+    return script;
+  }
+};
+
+TEST_F(LprDelivery, SpooledJobAnnouncesWhatWasSpooledAndSendsItWhole) {
+  FaultPeer peer(WholeJob());
+  ASSERT_TRUE(peer.ok());
+  setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
+  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  spooler_.AddJob(21, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
+  const std::string data = JobData(16385, 21);
+
+  ASSERT_TRUE(StartDoc(port, 21));
+  ASSERT_EQ(port->spooledMode, 1u);
+  ASSERT_TRUE(WriteJob(port, data));
+  EXPECT_FALSE(peer.WaitForConnections(1, 50)) << "nothing is sent before the end";
+  EXPECT_TRUE(EndDocPort(port));
+  PeerConnection connection = peer.WaitForEnd(0);
+  ASSERT_EQ(connection.parts.size(), 5u);
+  EXPECT_TRUE(
+      connection.parts[1].starts_with("\x03"
+                                      "16385 dfA021"))
+      << connection.parts[1];
+  EXPECT_EQ(connection.parts[2], data + std::string(1, '\0'));
+  EXPECT_NE(connection.parts[4].find("\nPalice\nJreport.txt\n"), std::string::npos);
+  EXPECT_EQ(spooler_.Commands(21), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+}
+
+TEST_F(LprDelivery, APausedJobIsDeliveredOnlyOnceResumed) {
+  FastClock fast(500);
+  FaultPeer peer(WholeJob());
+  ASSERT_TRUE(peer.ok());
+  setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
+  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  spooler_.AddJob(22, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
+  const std::string data = JobData(5000, 22);
+  ASSERT_TRUE(StartDoc(port, 22));
+  ASSERT_TRUE(WriteJob(port, data));
+
+  spooler_.SetStatus(22, JOB_STATUS_PAUSED);
+  int before = spooler_.JobReads();
+  auto ending = std::async(std::launch::async, [&] { return EndDocPort(port); });
+  // Several looks at the paused job, and still nothing sent.
+  ASSERT_TRUE(spooler_.WaitFor([&] { return spooler_.JobReads() >= before + 6; }));
+  EXPECT_TRUE(peer.Connections().empty());
+  EXPECT_EQ(ending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  spooler_.SetStatus(22, JOB_STATUS_PRINTING);
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(ending.get());
+  PeerConnection connection = peer.WaitForEnd(0);
+  ASSERT_EQ(connection.parts.size(), 5u);
+  EXPECT_EQ(connection.parts[2], data + std::string(1, '\0'));
+}
+
+TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
+  FaultPeer peer(WholeJob());
+  ASSERT_TRUE(peer.ok());
+  setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
+  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  spooler_.AddJob(23, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
+  ASSERT_TRUE(StartDoc(port, 23));
+  ASSERT_TRUE(WriteJob(port, JobData(3000, 23)));
+  spooler_.SetStatus(23, JOB_STATUS_DELETING);
+  EXPECT_FALSE(EndDocPort(port));
+  EXPECT_TRUE(OnlyProbeConnects(peer));
+  // The spooler still hears that the job left the port.
+  EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+  EXPECT_FALSE(port->status & PP_STARTDOC);
+}
+
+}  // namespace

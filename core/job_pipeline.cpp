@@ -1,0 +1,205 @@
+// The job entry points: StartDocPort, WritePort, EndDocPort, and the release of a job.
+#include "core/job_pipeline.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/port_list.h"
+#include "core/registry_store.h"
+#include "core/retry.h"
+#include "core/spl_mem.h"
+#include "email/smtp_port.h"
+#include "ipp/ipp_port.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "transport/socket.h"
+
+namespace {
+
+bool HasSpoolFile(const IniPort* port) {
+  return port->spoolFile != INVALID_HANDLE_VALUE && port->spoolFile != nullptr;
+}
+
+// Closes the printer handle of a job that could not be started.
+void ReleasePrinter(IniPort* port) {
+  if (!port->printer) return;
+  ClosePrinter(port->printer);
+  port->printer = nullptr;
+}
+
+// Opens the printer when GetIniTimeouts could not, retrying for a minute. The lock is held
+// only around each open, never across the waits.
+bool RetryOpenPrinter(IniPort* port, const char16_t* printerName) {
+  for (DWORD attempt = 0; attempt < kPrinterOpenTries; ++attempt) {
+    Sleep(kPrinterOpenWait);
+    HANDLE printer = nullptr;
+    SplSemLock lock;
+    if (OpenPrinterW(printerName, &printer, nullptr) && printer) {
+      port->printer = printer;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*level*/,
+                  BYTE* /*docInfo*/) {
+  auto* port = static_cast<IniPort*>(handle);
+  // A job already open on the port is left alone.
+  {
+    SplSemLock lock;
+    if (port->status & PP_STARTDOC) return TRUE;
+  }
+
+  GetIniTimeouts(printerName, port);
+  const std::u16string portName = port->name;
+
+  if (!ChkPrnBidiSetting(port, portName.c_str()) && port->printer) {
+    SetJobW(port->printer, jobId, 0, nullptr, JOB_CONTROL_CANCEL);
+  }
+  // The stored settings win over those of the last job; without them the record's stay.
+  GetRegPortInfo(port, portName.c_str());
+
+  bool keepSpoolFile = false;
+  switch (port->protocol) {
+    case PROTOCOL_IPP: {
+      auto* ipp = static_cast<IppPort*>(port->settings);
+      ipp->statusSocket = INVALID_SOCKET;
+      ipp->requestCounter = 0;
+      ipp->jobId = 0;
+      break;
+    }
+    case PROTOCOL_SMTP: {
+      auto* smtp = static_cast<SmtpPort*>(port->settings);
+      char jobName[16];
+      std::snprintf(jobName, sizeof(jobName), "SMTP%03u", unsigned(jobId % 1000));
+      CopyWide(smtp->jobName, sizeof(smtp->jobName) / sizeof(char16_t), WideFromUtf8(jobName));
+      keepSpoolFile = true;  // the mail program reads it after the job
+      break;
+    }
+    case PROTOCOL_LPR:
+    case PROTOCOL_RAW:
+      break;
+    default:
+      ReleasePrinter(port);
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+
+  // A fresh job.
+  port->socket = INVALID_SOCKET;
+  port->spoolFile = INVALID_HANDLE_VALUE;
+  port->jobId = jobId;
+  port->jobStatus = 0;
+  port->bytesDelivered = 0;
+  port->bytesSpooled = 0;
+  FreeSplMem(port->userName);
+  FreeSplMem(port->documentName);
+  port->userName = nullptr;
+  port->documentName = nullptr;
+  port->retryOpen = 0;
+  port->retryAnswer = 0;
+  port->retryMessage = 0;
+
+  if (!port->printer && !RetryOpenPrinter(port, printerName)) return FALSE;
+
+  GetJobInfo(port, jobId, &port->spooledMode, &port->bytesToDeliver);
+
+  // LPR and RAW keep a spool file also in direct mode, to fall back on it.
+  if (port->spooledMode == 1 || port->protocol == PROTOCOL_LPR || port->protocol == PROTOCOL_RAW) {
+    char16_t path[kSpoolPathLength];
+    HANDLE file = OpenJobSpoolFile(jobId, keepSpoolFile, path, kSpoolPathLength);
+    if (file == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      ReleasePrinter(port);
+      SetLastError(error);
+      return FALSE;
+    }
+    port->spoolFile = file;
+    if (port->protocol == PROTOCOL_SMTP) {
+      auto* smtp = static_cast<SmtpPort*>(port->settings);
+      CopyWide(smtp->spoolFilePath, sizeof(smtp->spoolFilePath) / sizeof(char16_t), path);
+    }
+  }
+
+  {
+    SplSemLock lock;
+    port->status |= PP_STARTDOC;
+  }
+  ChkJobCreateThread(port);
+  return TRUE;
+}
+
+BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
+  auto* port = static_cast<IniPort*>(handle);
+  DWORD length = size;
+  if (HasSpoolFile(port)) {
+    if (!WriteFile(port->spoolFile, data, size, written, nullptr)) {
+      SplSemLock lock;
+      port->status |= PP_SPOOLERROR;
+      return FALSE;
+    }
+    length = *written;
+    port->bytesSpooled += length;
+  }
+  // In direct mode the block also goes to the device; the spool file already holds it, so
+  // a failed delivery is not the spooler's failure.
+  if (port->spooledMode == 0 && port->protocol < PROTOCOL_COUNT) {
+    gPortFunc[port->protocol].out(port, data, length, written);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL EndDocPort(HANDLE handle) {
+  auto* port = static_cast<IniPort*>(handle);
+  bool spoolComplete;
+  {
+    SplSemLock lock;
+    if ((port->status & PP_STARTDOC) == 0) return TRUE;
+    spoolComplete = (port->status & PP_SPOOLERROR) == 0;
+  }
+  // Deliver what is still due, then let the kind finish; an unknown kind only ends the job.
+  BOOL result = FALSE;
+  if (port->protocol < PROTOCOL_COUNT) {
+    const PortFunc& kind = gPortFunc[port->protocol];
+    if (port->spooledMode == 1 && spoolComplete) {
+      result = SpoolDataOut(port);
+      if (result) result = kind.endData(port);
+    } else {
+      result = kind.endData(port);
+    }
+  }
+
+  RetryDlgExit(port);
+  ChkJobExitThread(port);
+  ClosePortInfo(port, port->socket != INVALID_SOCKET && !result ? 1 : 0);
+  SplSemLock lock;
+  port->status &= ~(PP_STARTDOC | PP_SPOOLERROR | PP_ERROR);
+  return result;
+}
+
+BOOL ClosePortInfo(IniPort* port, BOOL abort) {
+  // The spooler hears of the end whatever the outcome.
+  if (port->printer) SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+  if (port->printer) {
+    {
+      SplSemLock lock;
+      port->printerState = 0;
+    }
+    ClosePrinter(port->printer);
+    port->printer = nullptr;
+  }
+  // Closing deletes the file, except the e-mail kind's.
+  if (HasSpoolFile(port)) CloseHandle(port->spoolFile);
+  port->spoolFile = INVALID_HANDLE_VALUE;
+  FreeSplMem(port->userName);
+  FreeSplMem(port->documentName);
+  port->userName = nullptr;
+  port->documentName = nullptr;
+  return DisconnectServer(port, &port->socket, abort);
+}

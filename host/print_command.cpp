@@ -1,0 +1,316 @@
+// The harbrane print command: queues a job in the host spooler and runs it through the port.
+//
+// The job record is what other harbrane processes act on: cancel sets its deleting bit (the
+// monitor's job-check thread and this loop both see it), pause holds the blocks here (and the
+// monitor's spooled delivery holds by itself). The record's status follows the spooler's:
+// SPOOLING while the document is handed over; when the size is not known in advance (a pipe)
+// the job is also PRINTING from the start, since no size can be announced for it. A job's
+// byte counts are 32-bit (in the port record and in JOB_INFO_2), so a document of 4 GiB or
+// more is refused rather than sent with a wrong count.
+#include "host/print_command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/port_commands.h"
+#include "host/spooler_store.h"
+#include "platform/clock.h"
+#include "platform/system_info.h"
+#include "platform/text.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// How often the loop looks at the job's record, and how long a paused job waits per look.
+constexpr auto kControlInterval = std::chrono::milliseconds(200);
+constexpr DWORD kPausedWait = 250;  // ms of clock time
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+// A job's byte counts in the port record and in the job's record are 32-bit.
+constexpr uint64_t kLargestJob = 0xFFFFFFFFull;
+
+// Removes the job's record when the command ends, however it ends.
+class QueuedJob {
+ public:
+  explicit QueuedJob(DWORD id) : id_(id) {}
+  ~QueuedJob() {
+    if (id_) DeleteSpoolerJob(id_);
+  }
+  QueuedJob(const QueuedJob&) = delete;
+  QueuedJob& operator=(const QueuedJob&) = delete;
+  DWORD id() const { return id_; }
+
+ private:
+  DWORD id_;
+};
+
+// Closes the input when the command ends (standard input is left open).
+class InputFile {
+ public:
+  explicit InputFile(int fd) : fd_(fd) {}
+  ~InputFile() {
+    if (fd_ > STDERR_FILENO) close(fd_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string FormatBytes(uint64_t bytes) {
+  char text[32];
+  if (bytes < 1024 * 1024) {
+    std::snprintf(text, sizeof(text), "%llu B", static_cast<unsigned long long>(bytes));
+  } else {
+    std::snprintf(text, sizeof(text), "%.1f MiB", double(bytes) / (1024.0 * 1024.0));
+  }
+  return text;
+}
+
+// The progress line on a terminal: bytes handed to the port, the total and the rate.
+class Progress {
+ public:
+  Progress(std::optional<uint64_t> total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (drawn_) std::fputc('\n', stderr);
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void Update(uint64_t delivered, bool force = false) {
+    if (!shown_) return;
+    Steady::time_point now = Steady::now();
+    if (!force && now - last_ < kProgressInterval) return;
+    last_ = now;
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    double rate = seconds > 0 ? double(delivered) / seconds : 0;
+    std::string text = "\r" + FormatBytes(delivered) + " of " +
+                       (total_ ? FormatBytes(*total_) : std::string("?")) + "  " +
+                       FormatBytes(uint64_t(rate)) + "/s   ";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  std::optional<uint64_t> total_;
+  bool shown_;
+  bool drawn_ = false;
+  Steady::time_point start_ = Steady::now();
+  Steady::time_point last_ = Steady::time_point();
+};
+
+// What the loop learns from the job's record.
+enum class JobControl { Go, Cancelled };
+
+// True when the record says the job is to be dropped: being deleted, or removed. A record
+// that can't be read for another reason (the database busy) drops nothing.
+bool IsDropped(bool read, const SpoolerJob& job) {
+  if (!read) return GetLastError() == ERROR_INVALID_PARAMETER;
+  return (job.status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) != 0;
+}
+
+// Holds while the job is paused; Cancelled once it is being deleted (or gone).
+JobControl WaitWhilePaused(DWORD jobId) {
+  for (;;) {
+    SpoolerJob job;
+    bool read = GetSpoolerJob(jobId, &job);
+    if (IsDropped(read, job)) return JobControl::Cancelled;
+    if (!read) return JobControl::Go;
+    if ((job.status & JOB_STATUS_PAUSED) == 0) return JobControl::Go;
+    Sleep(kPausedWait);
+  }
+}
+
+bool WasCancelled(DWORD jobId) {
+  SpoolerJob job;
+  bool read = GetSpoolerJob(jobId, &job);
+  return IsDropped(read, job);
+}
+
+// The printer the job is queued on: the one given, else one named after the port, added
+// when missing. False with *error set.
+bool ChoosePrinter(const CommandLine& line, const std::u16string& portName,
+                   std::u16string* printerName, std::string* error) {
+  std::optional<std::string> given = GetOption(line, "printer");
+  std::u16string name = given ? WideFromUtf8(*given) : portName;
+  SpoolerPrinter printer;
+  if (FindSpoolerPrinter(name, &printer)) {
+    if (!EqualsWideNoCase(printer.port, portName)) {
+      *error = "printer \"" + Utf8FromWide(printer.name) + "\" prints to port \"" +
+               Utf8FromWide(printer.port) + "\", not \"" + Utf8FromWide(portName) + "\"";
+      return false;
+    }
+    *printerName = printer.name;
+    return true;
+  }
+  if (given) {
+    *error = GetLastError() == ERROR_INVALID_PRINTER_NAME ? "unknown printer \"" + *given + "\""
+                                                          : "cannot read the printers";
+    return false;
+  }
+  if (!AddSpoolerPrinter(name, portName, 0)) {
+    *error = "cannot add a printer for port \"" + Utf8FromWide(portName) + "\"";
+    return false;
+  }
+  *printerName = name;
+  return true;
+}
+
+std::u16string DefaultUserName() {
+  char16_t user[257] = {};
+  DWORD size = DWORD(std::size(user));
+  return GetUserNameW(user, &size) ? std::u16string(user) : u"unknown";
+}
+
+}  // namespace
+
+int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
+  if (line.words.size() != 2) {
+    return ReportError(
+        "usage: harbrane print --port NAME [--printer P] [--user U] [--title T] "
+        "[--datatype D] FILE|-",
+        2);
+  }
+  std::optional<std::string> portOption = GetOption(line, "port");
+  if (!portOption || portOption->empty()) return ReportError("--port is required", 2);
+  const std::string& source = line.words[1];
+  // A peer that resets the connection must not end the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  std::u16string portName = WideFromUtf8(*portOption);
+  HANDLE port = nullptr;
+  if (!monitor.table->pfnOpenPort(portName.data(), &port)) {
+    return ReportError("unknown port \"" + *portOption + "\"");
+  }
+  std::u16string printerName;
+  std::string error;
+  if (!ChoosePrinter(line, portName, &printerName, &error)) {
+    monitor.table->pfnClosePort(port);
+    return ReportError(error);
+  }
+
+  // The document and what is known of its size.
+  const bool fromStdin = source == "-";
+  InputFile input(fromStdin ? STDIN_FILENO : open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info;
+  if (input.fd() < 0 || fstat(input.fd(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    int reason = input.fd() < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
+    monitor.table->pfnClosePort(port);
+    return ReportError("cannot read " + source + ": " + std::strerror(reason));
+  }
+  std::optional<uint64_t> total;
+  if (S_ISREG(info.st_mode)) {
+    off_t position = lseek(input.fd(), 0, SEEK_CUR);
+    total = uint64_t(info.st_size) - uint64_t(position > 0 ? position : 0);
+  }
+
+  if (total && *total > kLargestJob) {
+    monitor.table->pfnClosePort(port);
+    return ReportError(source + " is 4 GiB or larger: a job's byte counts are 32-bit");
+  }
+
+  std::u16string user =
+      GetOption(line, "user") ? WideFromUtf8(*GetOption(line, "user")) : DefaultUserName();
+  std::u16string document;
+  if (auto title = GetOption(line, "title")) {
+    document = WideFromUtf8(*title);
+  } else {
+    document = fromStdin ? u"stdin" : WideFromUtf8(source.substr(source.find_last_of('/') + 1));
+  }
+  std::u16string datatype = WideFromUtf8(GetOption(line, "datatype").value_or("RAW"));
+
+  QueuedJob job(CreateSpoolerJob(printerName, user, document, datatype));
+  if (!job.id()) {
+    monitor.table->pfnClosePort(port);
+    return ReportError("cannot queue the job");
+  }
+  bool queued = total ? SetSpoolerJobSize(job.id(), *total)
+                      : SetSpoolerJobStatus(job.id(), JOB_STATUS_PRINTING, 0);
+  if (!queued) {
+    monitor.table->pfnClosePort(port);
+    return ReportError("cannot queue the job");
+  }
+
+  if (!monitor.table->pfnStartDocPort(port, printerName.data(), job.id(), 1, nullptr)) {
+    monitor.table->pfnClosePort(port);
+    return ReportError("port \"" + *portOption + "\" could not start job " +
+                       std::to_string(job.id()));
+  }
+
+  // Hand the document over block by block, looking at the job's record now and then.
+  std::unique_ptr<BYTE[]> buffer(new BYTE[kPrintBlockSize]);
+  uint64_t handed = 0;
+  bool cancelled = false;
+  bool incomplete = false;
+  std::string readError;
+  Progress progress(total);
+  Steady::time_point lastControl = Steady::now();
+  for (;;) {
+    if (Steady::now() - lastControl >= kControlInterval) {
+      lastControl = Steady::now();
+      if (WaitWhilePaused(job.id()) == JobControl::Cancelled) {
+        cancelled = true;
+        break;
+      }
+    }
+    ssize_t count = read(input.fd(), buffer.get(), kPrintBlockSize);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      readError = std::strerror(errno);
+      incomplete = true;
+      break;
+    }
+    if (count == 0) break;
+    if (handed + uint64_t(count) > kLargestJob) {
+      readError = "4 GiB or more: a job's byte counts are 32-bit";
+      incomplete = true;
+      break;
+    }
+    DWORD done = 0;
+    while (done < DWORD(count)) {
+      DWORD written = 0;
+      if (!monitor.table->pfnWritePort(port, buffer.get() + done, DWORD(count) - done, &written) ||
+          written == 0) {
+        incomplete = true;
+        break;
+      }
+      done += written;
+    }
+    handed += done;
+    progress.Update(handed);
+    if (incomplete) break;
+  }
+  progress.Update(handed, true);
+
+  // The whole document is with the port now; the job is printing.
+  if (!total) SetSpoolerJobSize(job.id(), handed);
+  SetSpoolerJobStatus(job.id(), JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING);
+  BOOL ended = monitor.table->pfnEndDocPort(port);
+  monitor.table->pfnClosePort(port);
+  cancelled = cancelled || WasCancelled(job.id());
+
+  if (!readError.empty()) return ReportError("cannot read " + source + ": " + readError);
+  if (cancelled) return ReportError("job " + std::to_string(job.id()) + " was cancelled");
+  if (incomplete) {
+    return ReportError("port \"" + *portOption + "\" did not take all of job " +
+                       std::to_string(job.id()));
+  }
+  if (!ended) {
+    return ReportError("job " + std::to_string(job.id()) + " did not reach the printer on port \"" +
+                       *portOption + "\"");
+  }
+  return 0;
+}

@@ -1,0 +1,473 @@
+// Tests of harbrane print, jobs, cancel, pause, resume and printer add, each command run as a
+// process of its own against real peers on loopback.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/spooler_store.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "testing/fault_peer.h"
+#include "testing/run_program.h"
+#include "testing/sha256.h"
+#include "testing/socat_sink.h"
+#include "testing/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The clock of the print processes runs fast, so that 15-second waits pass in 150 ms.
+const std::string kFastClock = "HARBRANE_TIME_SCALE=100";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A document of the given size whose bytes differ from block to block.
+std::string Document(size_t size, unsigned seed) {
+  std::string data(size, '\0');
+  uint32_t state = 2463534242u ^ seed;
+  for (char& c : data) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    c = char(state);
+  }
+  return data;
+}
+
+// A harbrane process that runs beside the test; standard output and error go to files.
+class Background {
+ public:
+  Background(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment, const std::string& outputs,
+             int stderrFd = -1)
+      : errPath_(outputs + ".err") {
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (outputs + ".out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stderrFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == 0) return true;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  // The exit status once it has ended within timeoutMs of real time, else -1.
+  int Wait(int timeoutMs = 60000) {
+    Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    while (running()) {
+      if (Steady::now() >= deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  std::string err() const { return ReadFile(errPath_); }
+
+ private:
+  std::string errPath_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+class Print : public RegistryTest {
+ protected:
+  std::string Program() { return GetBuildBinFolder() + "/harbrane"; }
+  std::vector<std::string> WithRegistry(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--registry", registryPath_});
+    return arguments;
+  }
+  ProgramResult Harbrane(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {},
+                         const std::string& input = "") {
+    return RunProgram(Program(), WithRegistry(arguments), environment, input);
+  }
+  void AddRawPort(const std::string& name, WORD port) {
+    ProgramResult added = Harbrane({"add-port", "raw", "--name", name, "--host", "127.0.0.1",
+                                    "--port-num", std::to_string(port)});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  std::string WriteDocument(const std::string& name, const std::string& data) {
+    std::string path = dir_.file(name);
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+  }
+  // A print to a peer that reads nothing yet, running in the background until the job shows
+  // in the queue. Its id, or 0.
+  DWORD StartBlockedPrint(std::unique_ptr<Background>* print, const std::string& port,
+                          const std::string& document) {
+    *print = std::make_unique<Background>(
+        Program(), WithRegistry({"print", "--port", port, document}),
+        std::vector<std::string>{kFastClock}, dir_.file("print" + std::to_string(++prints_)));
+    if (!(*print)->started()) return 0;
+    Steady::time_point deadline = Steady::now() + std::chrono::seconds(30);
+    while (Steady::now() < deadline && (*print)->running()) {
+      std::vector<SpoolerJob> jobs;
+      if (ListSpoolerJobs(&jobs) && !jobs.empty()) return jobs.back().id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+  std::string JobsLine(DWORD id) {
+    ProgramResult jobs = Harbrane({"jobs"});
+    EXPECT_EQ(jobs.status, 0) << jobs.err;
+    std::istringstream lines(jobs.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(std::to_string(id) + "\t")) return line;
+    }
+    return "";
+  }
+
+  int prints_ = 0;
+};
+
+TEST_F(Print, DocumentsArriveByteForByteThroughARawPort) {
+  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  struct Case {
+    size_t size;
+    bool fromStdin;
+  } cases[] = {{1, false}, {16384, true}, {16385, false}, {64 * 1024 * 1024, false}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    SocatSink sink(dir_.file("received" + std::to_string(++index)));
+    ASSERT_TRUE(sink.ok());
+    const std::string port = "RAW" + std::to_string(index);
+    AddRawPort(port, sink.port());
+    const std::string data = Document(c.size, unsigned(c.size));
+    ProgramResult printed =
+        c.fromStdin ? Harbrane({"print", "--port", port, "-"}, {}, data)
+                    : Harbrane({"print", "--port", port, WriteDocument("doc.bin", data)});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.err, "") << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(sink.Wait(), 0);
+    EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(data));
+  }
+  // The finished jobs have left the queue; each port got a printer of its name.
+  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  SpoolerPrinter printer;
+  ASSERT_TRUE(FindSpoolerPrinter(u"RAW1", &printer));
+  EXPECT_EQ(printer.port, u"RAW1");
+}
+
+TEST_F(Print, AnEmptyDocumentSendsNothingAndSucceeds) {
+  FaultPeer peer(PeerScript{});
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  ProgramResult printed = Harbrane({"print", "--port", "RAW1", WriteDocument("empty", "")});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_TRUE(peer.Connections().empty());
+}
+
+TEST_F(Print, AJobThatDoesNotReachThePrinterFails) {
+  // A port on which nothing listens: the connection is refused, and the question whether to
+  // start the job again is answered Cancel when nobody is at the screen.
+  {
+    RegKey key;
+    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE,
+                           u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port",
+                           KEY_ALL_ACCESS, key.put(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD cancel = 0;
+    ASSERT_EQ(SetRegValue(key.get(), u"UnattendedRetryMessage", REG_DWORD, &cancel, sizeof(cancel)),
+              ERROR_SUCCESS);
+  }
+  PeerScript refusing;
+  refusing.kind = PeerKind::kRefuse;
+  FaultPeer peer(refusing);
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  ProgramResult printed =
+      Harbrane({"print", "--port", "RAW1", WriteDocument("doc", Document(50000, 1))});
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_NE(printed.err.find("did not reach the printer"), std::string::npos) << printed.err;
+  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+}
+
+TEST_F(Print, TheJobCarriesUserTitleAndDataTypeToAnLpdQueue) {
+  PeerScript lpd;
+  lpd.kind = PeerKind::kLpd;
+  lpd.lpd = {{LpdRead::kLine, 0},
+             {LpdRead::kLine, 0},
+             {LpdRead::kAnnounced, 0},
+             {LpdRead::kLine, 0},
+             {LpdRead::kAnnounced, 0}};
+  FaultPeer peer(lpd);
+  ASSERT_TRUE(peer.ok());
+  ProgramResult added =
+      Harbrane({"add-port", "lpr", "--name", "LPR1", "--host", "127.0.0.1", "--queue", "lp"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string data = Document(40000, 7);
+  ProgramResult printed = Harbrane({"print", "--port", "LPR1", "--user", "carol", "--title",
+                                    "Q3 plan", WriteDocument("d", data)},
+                                   {"HARBRANE_LPD_PORT=" + std::to_string(peer.port())});
+  if (printed.status != 0 && printed.err.find("reserved") != std::string::npos) {
+    GTEST_SKIP() << "LPR needs the reserved source ports: " << printed.err;
+  }
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  PeerConnection connection = peer.WaitForEnd(0);
+  ASSERT_EQ(connection.parts.size(), 5u);
+  EXPECT_EQ(connection.parts[0], "\x02lp\n");
+  EXPECT_TRUE(
+      connection.parts[1].starts_with("\x03"
+                                      "40000 dfA"))
+      << "the whole size announced";
+  EXPECT_EQ(connection.parts[2], data + std::string(1, '\0'));
+  EXPECT_NE(connection.parts[4].find("\nPcarol\nJQ3 plan\n"), std::string::npos)
+      << connection.parts[4];
+}
+
+TEST_F(Print, APausedJobHoldsUntilResumedAndThenArrivesWhole) {
+  PeerScript stuck;
+  stuck.kind = PeerKind::kNeverRead;
+  stuck.receiveBuffer = 4096;
+  FaultPeer peer(stuck);
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  const std::string data = Document(8 * 1024 * 1024, 9);
+  std::unique_ptr<Background> print;
+  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", data));
+  ASSERT_NE(id, 0u) << print->err();
+  ASSERT_TRUE(peer.WaitForConnections(1));
+
+  ProgramResult paused = Harbrane({"pause", std::to_string(id)});
+  ASSERT_EQ(paused.status, 0) << paused.err;
+  EXPECT_NE(JobsLine(id).find("paused"), std::string::npos) << JobsLine(id);
+  // The print looks at its job every 200 ms and has no way to tell that it saw the pause:
+  // give it that long. Then the printer reads again, but only what was already on its way
+  // arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  peer.StartReading();
+  uint64_t received = 0;
+  for (int still = 0, round = 0; still < 10 && round < 2000; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint64_t now = peer.Connections().at(0).bytes;
+    still = now == received ? still + 1 : 0;
+    received = now;
+  }
+  EXPECT_LT(received, data.size());
+  EXPECT_TRUE(print->running());
+
+  ProgramResult resumed = Harbrane({"resume", std::to_string(id)});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(print->Wait(), 0) << print->err();
+  PeerConnection connection = peer.WaitForEnd(0);
+  EXPECT_EQ(connection.end, PeerEnd::kEof);
+  EXPECT_EQ(connection.sha256, Sha256Hex(data));
+}
+
+TEST_F(Print, ACancelledJobStopsItsBlockedSendAndFails) {
+  PeerScript stuck;
+  stuck.kind = PeerKind::kNeverRead;
+  stuck.receiveBuffer = 4096;
+  FaultPeer peer(stuck);
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  std::unique_ptr<Background> print;
+  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", Document(8 << 20, 3)));
+  ASSERT_NE(id, 0u) << print->err();
+  ASSERT_TRUE(peer.WaitForConnections(1));
+
+  ProgramResult cancelled = Harbrane({"cancel", std::to_string(id)});
+  ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+  // Within a few 15-second slices of the fast clock.
+  EXPECT_EQ(print->Wait(30000), 1);
+  EXPECT_NE(print->err().find("job " + std::to_string(id) + " was cancelled"), std::string::npos)
+      << print->err();
+  peer.StartReading();
+  EXPECT_EQ(peer.WaitForEnd(0).end, PeerEnd::kError) << "the connection was reset";
+  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+}
+
+TEST_F(Print, AJobOfAVanishedPrintIsStaleAndCancelRemovesIt) {
+  PeerScript stuck;
+  stuck.kind = PeerKind::kNeverRead;
+  stuck.receiveBuffer = 4096;
+  FaultPeer peer(stuck);
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  std::unique_ptr<Background> print;
+  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", Document(8 << 20, 4)));
+  ASSERT_NE(id, 0u) << print->err();
+  print->Kill();
+
+  std::string line = JobsLine(id);
+  EXPECT_TRUE(line.ends_with("\tstale")) << line;
+  ProgramResult paused = Harbrane({"pause", std::to_string(id)});
+  EXPECT_EQ(paused.status, 1);
+  EXPECT_NE(paused.err.find("stale"), std::string::npos) << paused.err;
+  ProgramResult cancelled = Harbrane({"cancel", std::to_string(id)});
+  EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+  EXPECT_EQ(JobsLine(id), "");
+}
+
+TEST_F(Print, JobsListsEveryJobWithItsStatusWords) {
+  ASSERT_TRUE(AddSpoolerPrinter(u"Office", u"RAW1", 0));
+  DWORD first = CreateSpoolerJob(u"Office", u"dave", u"notes\tv2\n.txt", u"RAW");
+  DWORD second = CreateSpoolerJob(u"Office", u"erin", u"photo.jpg", u"RAW");
+  DWORD third = CreateSpoolerJob(u"Office", u"fred", u"plan", u"RAW");
+  ASSERT_TRUE(first && second && third);
+  ASSERT_TRUE(SetSpoolerJobSize(first, 5'000'000'000ull));
+  ASSERT_TRUE(
+      SetSpoolerJobStatus(second, JOB_STATUS_PAUSED | JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING));
+  ASSERT_TRUE(
+      SetSpoolerJobStatus(third, JOB_STATUS_DELETING | JOB_STATUS_PRINTED, JOB_STATUS_SPOOLING));
+  ProgramResult jobs = Harbrane({"jobs"});
+  ASSERT_EQ(jobs.status, 0) << jobs.err;
+  // This test process owns the jobs and runs: none of them is stale.
+  EXPECT_EQ(jobs.out,
+            std::to_string(first) + "\tOffice\tdave\tnotes?v2?.txt\t5000000000\tspooling\t\n" +
+                std::to_string(second) + "\tOffice\terin\tphoto.jpg\t0\tpaused,printing\t\n" +
+                std::to_string(third) + "\tOffice\tfred\tplan\t0\tdeleting,printed\t\n");
+}
+
+TEST_F(Print, RefusalsNameWhatIsUnknown) {
+  FaultPeer peer(PeerScript{});
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  AddRawPort("RAW2", peer.port());
+  ASSERT_EQ(Harbrane({"printer", "add", "Office", "--port", "RAW2"}).status, 0);
+  const std::string doc = WriteDocument("doc", "x");
+  // A sparse document of 4 GiB: its size no longer fits the job's 32-bit byte counts.
+  const std::string huge = WriteDocument("huge", "");
+  ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 32), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"print", "--port", "NOPE", doc}, 1, "unknown port \"NOPE\""},
+      {{"print", "--port", "RAW1", "--printer", "Nobody", doc}, 1, "unknown printer \"Nobody\""},
+      {{"print", "--port", "RAW1", "--printer", "Office", doc}, 1, "prints to port \"RAW2\""},
+      {{"print", "--port", "RAW1", dir_.file("missing")}, 1, "No such file or directory"},
+      {{"print", "--port", "RAW1", dir_.path()}, 1, "Is a directory"},
+      {{"print", "--port", "RAW1", huge}, 1, "4 GiB or larger"},
+      {{"print", doc}, 2, "--port is required"},
+      {{"print", "--port", "RAW1"}, 2, "usage: harbrane print"},
+      {{"printer", "add", "Lab", "--port", "NOPE"}, 1, "unknown port \"NOPE\""},
+      {{"printer", "add", "Lab"}, 2, "--port is required"},
+      {{"cancel", "424242"}, 1, "unknown job 424242"},
+      {{"pause", "12x"}, 2, "bad job id \"12x\""},
+      {{"resume"}, 2, "usage: harbrane resume ID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    ProgramResult result = Harbrane(c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(peer.Connections().empty()) << "no refused print reached the printer";
+  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+}
+
+TEST_F(Print, PrinterAddKeepsBidirectionalSupport) {
+  AddRawPort("RAW1", 9);
+  ASSERT_EQ(Harbrane({"printer", "add", "Office", "--port", "raw1", "--bidi"}).status, 0);
+  ASSERT_EQ(Harbrane({"printer", "add", "Lab", "--port", "RAW1"}).status, 0);
+  SpoolerPrinter office;
+  SpoolerPrinter lab;
+  ASSERT_TRUE(FindSpoolerPrinter(u"Office", &office));
+  ASSERT_TRUE(FindSpoolerPrinter(u"Lab", &lab));
+  EXPECT_EQ(office.attributes, DWORD{PRINTER_ATTRIBUTE_ENABLE_BIDI});
+  EXPECT_EQ(lab.attributes, 0u);
+}
+
+TEST_F(Print, ProgressShowsOnATerminalOnly) {
+  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  SocatSink sink(dir_.file("received"));
+  ASSERT_TRUE(sink.ok());
+  AddRawPort("RAW1", sink.port());
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const std::string data = Document(3 * 1024 * 1024, 5);
+  Background print(Program(), WithRegistry({"print", "--port", "RAW1", WriteDocument("d", data)}),
+                   {}, dir_.file("tty"), terminal);
+  close(terminal);
+  // Read what the terminal shows until the print ends.
+  std::string shown;
+  Steady::time_point deadline = Steady::now() + std::chrono::seconds(60);
+  while (Steady::now() < deadline) {
+    pollfd entry{master, POLLIN, 0};
+    if (poll(&entry, 1, 50) > 0) {
+      char buffer[512];
+      ssize_t count = read(master, buffer, sizeof(buffer));
+      if (count > 0) shown.append(buffer, size_t(count));
+      if (count <= 0 && !print.running()) break;
+    } else if (!print.running()) {
+      break;
+    }
+  }
+  close(master);
+  EXPECT_EQ(print.Wait(), 0);
+  EXPECT_NE(shown.find("3.0 MiB of 3.0 MiB"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
+  EXPECT_EQ(sink.Wait(), 0);
+  EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(data));
+}
+
+}  // namespace

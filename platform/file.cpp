@@ -1,0 +1,200 @@
+// Spool files on file descriptors: safe creation, reading, writing, position and size.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/spool_folder.h"
+
+namespace {
+
+// The descriptor of an open file, closed with the object.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1) {
+    if (fd_ >= 0 && fd_ != fd) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+class FileObject final : public KernelObject {
+ public:
+  explicit FileObject(FileDescriptor fd) : fd_(std::move(fd)) {}
+  // A file is always signalled, as nothing completes on it asynchronously.
+  DWORD waitReal(DWORD) override { return WAIT_OBJECT_0; }
+  int fd() const { return fd_.get(); }
+
+ private:
+  FileDescriptor fd_;
+};
+
+// The file behind a handle, or null with ERROR_INVALID_HANDLE. Handles of other kinds are
+// told apart by their dynamic type.
+FileObject* FileFromHandle(HANDLE handle) {
+  FileObject* file = nullptr;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    file = dynamic_cast<FileObject*>(static_cast<KernelObject*>(handle));
+  }
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+DWORD ErrorFromErrno(int error, DWORD fallback) {
+  switch (error) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EWOULDBLOCK:
+      return ERROR_SHARING_VIOLATION;
+    case EINVAL:
+      return ERROR_NEGATIVE_SEEK;
+    default:
+      return fallback;
+  }
+}
+
+HANDLE FailOpen(int error) {
+  SetLastError(ErrorFromErrno(error, ERROR_CANTOPEN));
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+HANDLE CreateSpoolFile(const char16_t* path, bool keep) {
+  if (!path || !*path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string native = NativePathFromWide(path);
+  // O_NOFOLLOW: a symbolic link at the name is never followed. No O_TRUNC here: a file that
+  // turns out not to be ours must be left as it is.
+  FileDescriptor fd(open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return FailOpen(errno);
+  // Not shared: a second open of the same file waits for nobody and fails.
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return FailOpen(errno);
+  // The checks apply to the file actually opened and locked: a regular file of this user
+  // with exactly one name (no hard link to a file elsewhere, not unlinked meanwhile).
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) return FailOpen(errno);
+  if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1) {
+    return FailOpen(EACCES);
+  }
+  // Remove the name for delete-on-close, but only while it still names this file.
+  if (!keep) {
+    struct stat named;
+    if (lstat(native.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+        named.st_ino != info.st_ino || unlink(native.c_str()) != 0) {
+      return FailOpen(EACCES);
+    }
+  }
+  // A file left by an earlier job of ours starts empty, so that no old tail is delivered.
+  if (info.st_size != 0 && ftruncate(fd.get(), 0) != 0) return FailOpen(errno);
+  if (info.st_mode & 077) fchmod(fd.get(), 0600);
+  return new FileObject(std::move(fd));
+}
+
+BOOL ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* read, void* /*overlapped*/) {
+  if (read) *read = 0;
+  FileObject* file = FileFromHandle(handle);
+  if (!file) return FALSE;
+  // Fill the buffer as far as the file goes: a short count means the end of the file.
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t count = ::read(file->fd(), static_cast<BYTE*>(buffer) + done, size - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (read) *read = done;
+      SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
+      return FALSE;
+    }
+    if (count == 0) break;
+    done += DWORD(count);
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, const void* data, DWORD size, DWORD* written, void* /*overlapped*/) {
+  if (written) *written = 0;
+  FileObject* file = FileFromHandle(handle);
+  if (!file) return FALSE;
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t count = ::write(file->fd(), static_cast<const BYTE*>(data) + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (written) *written = done;
+      SetLastError(count < 0 ? ErrorFromErrno(errno, ERROR_WRITE_FAULT) : ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    done += DWORD(count);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) {
+  FileObject* file = FileFromHandle(handle);
+  if (!file) return INVALID_SET_FILE_POINTER;
+  if (method > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+  int64_t offset = distanceHigh
+                       ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance))
+                       : int64_t(distance);
+  off_t position = lseek(file->fd(), off_t(offset), whence);
+  if (position < 0) {
+    SetLastError(ErrorFromErrno(errno, ERROR_INVALID_PARAMETER));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = LONG(uint64_t(position) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(uint64_t(position) & 0xFFFFFFFF);
+}
+
+DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
+  FileObject* file = FileFromHandle(handle);
+  if (!file) return INVALID_FILE_SIZE;
+  struct stat info;
+  if (fstat(file->fd(), &info) != 0) {
+    SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
+    return INVALID_FILE_SIZE;
+  }
+  if (sizeHigh) *sizeHigh = DWORD(uint64_t(info.st_size) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(uint64_t(info.st_size) & 0xFFFFFFFF);
+}

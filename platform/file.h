@@ -1,0 +1,34 @@
+// Spool files behind a HANDLE: created safely in a private folder, read, written and sized.
+#pragma once
+
+#include "platform/handle.h"
+
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+
+// Origins of SetFilePointer.
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// Opens the file for reading and writing, creating it (mode 0600) when missing; an existing
+// file is used only when it is a regular file of this user with one link (never a symbolic
+// link), and it starts empty. The file is not shared: while a handle holds it, another open
+// fails with ERROR_SHARING_VIOLATION. Unless keep is true the name is removed at once, so the
+// data lives only as long as the handle (delete-on-close). Returns INVALID_HANDLE_VALUE with
+// the last-error set (ERROR_ACCESS_DENIED for a file that is refused) on failure.
+HANDLE CreateSpoolFile(const char16_t* path, bool keep);
+
+// Reads up to size bytes from the position; *read is 0 at the end of the file.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void* overlapped);
+// Writes every byte at the position (a short count only with the last-error set and FALSE).
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* overlapped);
+// Moves the position. With distanceHigh the distance is the 64-bit value high:low (and
+// *distanceHigh receives the high half of the new position); without it the low half is
+// signed. Returns the low half of the new position, or INVALID_SET_FILE_POINTER with the
+// last-error set (a valid low half of all ones leaves the last-error ERROR_SUCCESS).
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+// The low half of the size; *sizeHigh, when given, receives the high half.
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);

@@ -1,0 +1,393 @@
+// Tests of the LPR port kind against real line printer daemons (BSD lpd, LPRng) on loopback.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/spl_mem.h"
+#include "testing/run_program.h"
+#include "testing/sha256.h"
+#include "testing/temp_dir.h"
+#include "transport/lpr_internal.h"
+#include "transport/lpr_test_support.h"
+#include "transport/socket.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kScript = fs::path(__FILE__).parent_path().parent_path() / "scripts/lpd_peer.sh";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A free TCP port on loopback (bound once and let go).
+WORD FreeLoopbackPort() {
+  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  WORD port = 0;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(probe);
+  return port;
+}
+
+// True when something listens on 127.0.0.1:port (from /proc/net/tcp, without connecting).
+bool IsListening(WORD port) {
+  char local[32];
+  std::snprintf(local, sizeof(local), "0100007F:%04X", unsigned(port));
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state;
+    fields >> slot >> address >> remote >> state;
+    if (address == local && state == "0A") return true;
+  }
+  return false;
+}
+
+// The LPRng package unpacked once into the build folder (beside the folder of this test
+// program); empty when it can't be had.
+std::string LprngRoot(std::string* why) {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) {
+    *why = "the test program's folder is unknown";
+    return "";
+  }
+  std::string cache = (program.parent_path().parent_path() / "lprng").string();
+  ProgramResult unpacked = RunProgram("/bin/bash", {kScript, "unpack-lprng", cache});
+  if (unpacked.status != 0) {
+    *why = "LPRng could not be downloaded and unpacked: " + unpacked.err;
+    return "";
+  }
+  return cache + "/root";
+}
+
+// One daemon started by lpd_peer.sh for a test and stopped (with all it started) at the end.
+class LpdDaemon {
+ public:
+  LpdDaemon(const TempDir& dir, const std::string& name, std::vector<std::string> arguments)
+      : folder_(dir.file(name)), port_(FreeLoopbackPort()) {
+    // The daemons drop to their own users (lp, daemon), which must reach the queue inside.
+    chmod(dir.path().c_str(), 0755);
+    arguments.insert(arguments.begin() + 1, {folder_, std::to_string(port_)});
+    arguments.insert(arguments.begin(), kScript);
+    std::vector<char*> argv;
+    std::string shell = "/bin/bash";
+    argv.push_back(shell.data());
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::string output = folder_ + ".out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, "/bin/bash", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~LpdDaemon() {
+    if (pid_ <= 0) return;
+    // The script has become unshare: its end ends the namespace and every process in it.
+    kill(pid_, SIGKILL);
+    Reap(std::chrono::seconds(10));
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (IsListening(port_) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  LpdDaemon(const LpdDaemon&) = delete;
+  LpdDaemon& operator=(const LpdDaemon&) = delete;
+
+  // Waits until the daemon listens; false with the script's output when it did not start.
+  bool WaitReady(std::string* why) {
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    while (pid_ > 0 && Clock::now() < deadline) {
+      if (IsListening(port_)) return true;
+      if (Reap(std::chrono::milliseconds(0))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    *why = "the daemon did not start: " + ReadFile(folder_ + ".out");
+    return false;
+  }
+
+  WORD port() const { return port_; }
+  const std::string& folder() const { return folder_; }
+  std::string queue() const { return folder_ + "/queue"; }
+  // What the script and the daemons wrote on their output.
+  std::string output() const { return ReadFile(folder_ + ".out"); }
+
+ private:
+  // Collects the script's process within the time; true when it has ended.
+  bool Reap(std::chrono::milliseconds within) {
+    Clock::time_point deadline = Clock::now() + within;
+    for (;;) {
+      int status = 0;
+      pid_t ended = waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+        pid_ = -1;
+        return true;
+      }
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  std::string folder_;
+  WORD port_;
+  pid_t pid_ = -1;
+};
+
+// Job data with a pattern that shows lost, doubled or moved bytes.
+std::string JobData(size_t size) {
+  std::string data(size, '\0');
+  uint32_t state = uint32_t(size) * 2654435761u + 1;
+  for (char& byte : data) {
+    state = state * 1664525u + 1013904223u;
+    byte = char(state >> 24);
+  }
+  return data;
+}
+
+// The first file of the folder whose name starts with prefix, once there is one (at most
+// 20 s), or "".
+std::string WaitForFile(const std::string& folder, const std::string& prefix) {
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  do {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().starts_with(prefix)) return entry.path().string();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < deadline);
+  return "";
+}
+
+const size_t kJobSizes[] = {1, 16384, 16385, 64u << 20};
+
+class LprPeerTest : public LprJobTest {
+ protected:
+  void SetUp() override {
+    LprJobTest::SetUp();
+    if (IsSkipped()) return;
+    if (geteuid() != 0) GTEST_SKIP() << "the daemons run in namespaces of their own: needs root";
+  }
+
+  // Sends one job as the pipeline delivers a spool file: blocks of 16384 bytes, then the end.
+  void PrintJob(WORD serverPort, DWORD jobId, const std::string& data) {
+    UseServerPort(serverPort);
+    IniPort* port = MakePort(u"127.0.0.1", u"hq");
+    StartJob(port, jobId, DWORD(data.size()), FakePrinter());
+    const auto* bytes = reinterpret_cast<const BYTE*>(data.data());
+    for (size_t offset = 0; offset < data.size(); offset += kSocketPieceSize) {
+      DWORD block = DWORD(std::min<size_t>(kSocketPieceSize, data.size() - offset));
+      ASSERT_TRUE(LprOut(port, bytes + offset, block, nullptr))
+          << "offset " << offset << " code " << port->errorCode;
+    }
+    EXPECT_EQ(port->bytesDelivered, data.size());
+    ASSERT_TRUE(LprEndData(port)) << "code " << port->errorCode;
+    RemovePort();
+  }
+
+  static std::string Document(size_t size) { return "doc-" + std::to_string(size); }
+};
+
+TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
+  if (access("/usr/sbin/lpd", X_OK) != 0 || access("/usr/sbin/lpc", X_OK) != 0)
+    GTEST_SKIP() << "BSD lpd is not installed (package lpr)";
+  TempDir dir;
+  LpdDaemon daemon(dir, "bsd", {"bsd"});
+  std::string why;
+  ASSERT_TRUE(daemon.WaitReady(&why)) << why;
+
+  char host[kLprHostNameSize];
+  GetLprLocalHost(host, sizeof(host));
+  DWORD jobId = 101;
+  for (size_t size : kJobSizes) {
+    SCOPED_TRACE(size);
+    std::string data = JobData(size);
+    std::u16string document = WideFromUtf8(Document(size));
+    SetJobInfo(u"alice", document);
+    PrintJob(daemon.port(), jobId, data);
+    if (HasFatalFailure()) return;
+
+    // The data file keeps the name it was announced with; the control file is renamed after
+    // the host that the daemon found for the connection, so it is found by its prefix.
+    char number[8];
+    std::snprintf(number, sizeof(number), "%03u", unsigned(LprJobNumber(jobId)));
+    std::string dataFile = daemon.queue() + "/dfA" + number + host;
+    EXPECT_EQ(Sha256OfFile(dataFile), Sha256Hex(data));
+    // BSD lpd acknowledges the control file before it gives the file its final name.
+    std::string controlFile = WaitForFile(daemon.queue(), std::string("cfA") + number);
+    ASSERT_FALSE(controlFile.empty());
+    DWORD length = 0;
+    char* expected = LprAllocCtrlFile(host, u"alice", document.c_str(), jobId, &length);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(ReadFile(controlFile), std::string(expected, length));
+    FreeSplMem(expected);
+    ++jobId;
+  }
+}
+
+TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
+  std::string why;
+  std::string root = LprngRoot(&why);
+  if (root.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  LpdDaemon daemon(dir, "lprng", {"lprng", root});
+  ASSERT_TRUE(daemon.WaitReady(&why)) << why;
+
+  // The queue refuses a client from an ordinary port: the rule is in force.
+  {
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(daemon.port());
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    ASSERT_EQ(send(client, "\x02hq\n", 4, MSG_NOSIGNAL), 4);
+    char reply = 0;
+    EXPECT_EQ(recv(client, &reply, 1, 0), 1);
+    EXPECT_NE(reply, 0);
+    close(client);
+  }
+
+  char host[kLprHostNameSize];
+  GetLprLocalHost(host, sizeof(host));
+  DWORD jobId = 201;
+  for (size_t size : kJobSizes) {
+    SCOPED_TRACE(size);
+    std::string data = JobData(size);
+    SetJobInfo(u"alice", WideFromUtf8(Document(size)));
+    PrintJob(daemon.port(), jobId, data);
+    if (HasFatalFailure()) return;
+
+    char number[8];
+    std::snprintf(number, sizeof(number), "%03u", unsigned(LprJobNumber(jobId)));
+    EXPECT_EQ(Sha256OfFile(daemon.queue() + "/dfA" + number + host), Sha256Hex(data));
+    // LPRng keeps its own job record instead of the control file: it holds the lines' values
+    // and the source port that the job came from.
+    std::string recordFile = WaitForFile(daemon.queue(), std::string("hfA") + number);
+    ASSERT_FALSE(recordFile.empty());
+    std::string record = ReadFile(recordFile);
+    for (Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+         record.find("\nremoteport=") == std::string::npos && Clock::now() < deadline;
+         record = ReadFile(recordFile))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> lines;
+    std::istringstream in(record);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto has = [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has(std::string("H=") + host)) << record;
+    EXPECT_TRUE(has("P=alice")) << record;
+    EXPECT_TRUE(has("J=" + Document(size))) << record;
+    EXPECT_TRUE(has("number=" + std::to_string(LprJobNumber(jobId)))) << record;
+    auto remote = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("remoteport=");
+    });
+    ASSERT_NE(remote, lines.end()) << record;
+    unsigned long sourcePort = std::stoul(remote->substr(11), nullptr, 0);
+    EXPECT_GE(sourcePort, kLprFirstSourcePort);
+    EXPECT_LE(sourcePort, kLprLastSourcePort);
+    ++jobId;
+  }
+}
+
+// The exit statuses of the cups-lpd runs so far, once there are count of them (at most 60 s).
+std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t count) {
+  std::vector<std::string> runs;
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  do {
+    runs.clear();
+    std::istringstream in(ReadFile(daemon.folder() + "/cups-lpd.status"));
+    for (std::string line; std::getline(in, line);) runs.push_back(line);
+    if (runs.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < deadline);
+  return runs;
+}
+
+TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
+  for (const char* program :
+       {"/usr/sbin/cupsd", "/usr/lib/cups/daemon/cups-lpd", "/usr/bin/socat", "/usr/bin/lpstat"})
+    if (access(program, X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  TempDir dir;
+  LpdDaemon daemon(dir, "cups", {"cups"});
+  std::string why;
+  ASSERT_TRUE(daemon.WaitReady(&why)) << why;
+
+  DWORD jobId = 301;
+  size_t cupsJob = 1;  // the scheduler numbers its jobs from 1
+  for (size_t size : kJobSizes) {
+    SCOPED_TRACE(size);
+    std::string data = JobData(size);
+    SetJobInfo(u"alice", WideFromUtf8(Document(size)));
+    PrintJob(daemon.port(), jobId++, data);
+    if (HasFatalFailure()) return;
+    // cups-lpd acknowledges the control file before it hands the job to the scheduler: the
+    // data file is complete once that cups-lpd has ended.
+    std::vector<std::string> runs = WaitForCupsLpdRuns(daemon, cupsJob);
+    ASSERT_EQ(runs.size(), cupsJob);
+    EXPECT_EQ(runs.back(), "exit 0");
+    char name[32];
+    std::snprintf(name, sizeof(name), "/d%05zu-001", cupsJob++);
+    EXPECT_EQ(Sha256OfFile(daemon.queue() + name), Sha256Hex(data));
+  }
+  ProgramResult jobs = RunProgram("/usr/bin/lpstat", {"-h", daemon.folder() + "/cups.sock", "-o"});
+  std::istringstream listed(jobs.out);
+  int aliceJobs = 0;
+  for (std::string line; std::getline(listed, line);) {
+    std::istringstream fields(line);
+    std::string job, user;
+    fields >> job >> user;
+    if (job.starts_with("hq-") && user == "alice") ++aliceJobs;
+  }
+  EXPECT_EQ(aliceJobs, 4) << jobs.out << jobs.err;
+
+  // Without a byte count the data has no end that cups-lpd accepts: it waits for the count it
+  // was told, meets the end of the connection instead and refuses the job. The port itself
+  // ends such a job as it should: gracefully, without an end byte or a control file.
+  UseServerPort(daemon.port());
+  IniPort* port = MakePort(u"127.0.0.1", u"hq");
+  static_cast<LprPort*>(port->settings)->nonByteCount = 1;
+  StartJob(port, jobId, 0, FakePrinter());
+  port->spooledMode = 0;
+  std::string data = JobData(20000);
+  ASSERT_TRUE(
+      LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
+  EXPECT_TRUE(LprEndData(port));
+  EXPECT_EQ(port->socket, INVALID_SOCKET);
+  std::vector<std::string> runs = WaitForCupsLpdRuns(daemon, cupsJob);
+  ASSERT_EQ(runs.size(), cupsJob);
+  EXPECT_EQ(runs.back(), "exit 1");
+  char name[32];
+  std::snprintf(name, sizeof(name), "/d%05zu-001", cupsJob);
+  EXPECT_NE(access((daemon.queue() + name).c_str(), F_OK), 0);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The socket layer: connecting, sending and receiving in polled slices, and closing.
+#include "transport/socket.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+
+#include "core/job_pipeline.h"
+#include "core/port_list.h"
+#include "platform/clock.h"
+
+namespace {
+
+const SocketCalls gSystemSocketCalls = {::connect, ::send, ::recv, ::getaddrinfo};
+std::atomic<const SocketCalls*> gpSocketCalls{nullptr};
+
+const SocketCalls& Calls() {
+  const SocketCalls* calls = gpSocketCalls.load(std::memory_order_acquire);
+  return calls ? *calls : gSystemSocketCalls;
+}
+
+// Records errno as the thread's socket error and returns it.
+int SetErrorFromErrno() {
+  int error = WsaErrorFromErrno(errno);
+  WSASetLastError(error);
+  return error;
+}
+
+// Waits up to the given clock time for the events. A socket in error or hung up counts as
+// ready (as select reports it), so that the next send or receive fetches the error.
+bool WaitForSocket(SOCKET socket, short events, DWORD milliseconds) {
+  if (socket < 0) {
+    WSASetLastError(WSAENOTSOCK);
+    return false;
+  }
+  using Steady = std::chrono::steady_clock;
+  DWORD real = ScaleWaitToReal(milliseconds);
+  Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(real);
+  for (;;) {
+    int timeout = -1;
+    if (real != INFINITE) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+      timeout = int(std::clamp<int64_t>(left.count(), 0, INT_MAX));
+    }
+    pollfd entry{socket, events, 0};
+    int ready = poll(&entry, 1, timeout);
+    if (ready > 0) {
+      if (entry.revents & POLLNVAL) {
+        WSASetLastError(WSAENOTSOCK);
+        return false;
+      }
+      WSASetLastError(0);
+      return true;
+    }
+    if (ready == 0) {
+      WSASetLastError(0);
+      return false;
+    }
+    if (errno != EINTR) {
+      SetErrorFromErrno();
+      return false;
+    }
+  }
+}
+
+bool IsJobStopping(IniPort* port, DWORD flags) {
+  return (flags & SOCKET_CHECK_JOB_STOP) != 0 && ChkJobStop(port);
+}
+
+bool HasTimedOut(const IniPort* port, DWORD since) {
+  return port->timeout != NO_TIMEOUT && GetTickCount() - since >= port->timeout;
+}
+
+}  // namespace
+
+const SocketCalls& GetSystemSocketCalls() {
+  return gSystemSocketCalls;
+}
+
+void SetSocketCalls(const SocketCalls* calls) {
+  gpSocketCalls.store(calls, std::memory_order_release);
+}
+
+BOOL ResolveHostAddress(const char* host, WORD port, SocketAddress* address) {
+  *address = SocketAddress{};
+  address->sin_family = kSocketFamily;
+  address->sin_port = htons(port);
+  if (inet_pton(kSocketFamily, host, &address->sin_addr) == 1) return TRUE;
+
+  addrinfo hints{};
+  hints.ai_family = kSocketFamily;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* result = nullptr;
+  if (Calls().getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr) return FALSE;
+  address->sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+  freeaddrinfo(result);
+  return TRUE;
+}
+
+SocketAddress AnyLocalAddress(WORD port) {
+  SocketAddress address{};
+  address.sin_family = kSocketFamily;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  return address;
+}
+
+SOCKET CreateTcpSocket() {
+  SOCKET created = socket(kSocketFamily, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (created < 0) {
+    SetErrorFromErrno();
+    return INVALID_SOCKET;
+  }
+  return created;
+}
+
+BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote) {
+  if (local) {
+    // With port 0 the system picks the port at connect time, when it knows the destination,
+    // rather than reserving one for the bind alone.
+    if (local->sin_port == 0) {
+      int on = 1;
+      setsockopt(socket, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof(on));
+    }
+    if (bind(socket, reinterpret_cast<const sockaddr*>(local), sizeof(*local)) != 0) {
+      SetErrorFromErrno();
+      return FALSE;
+    }
+  }
+
+  if (Calls().connect(socket, reinterpret_cast<const sockaddr*>(remote), sizeof(*remote)) != 0) {
+    if (errno != EINTR) {
+      SetErrorFromErrno();
+      return FALSE;
+    }
+    // An interrupted connect goes on in the background: wait for its outcome.
+    pollfd entry{socket, POLLOUT, 0};
+    while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    if (error != 0) {
+      WSASetLastError(WsaErrorFromErrno(error));
+      return FALSE;
+    }
+  }
+
+  int on = 1;
+  if (ioctl(socket, FIONBIO, &on) != 0) {
+    SetErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
+  if (*socket == INVALID_SOCKET) return TRUE;
+
+  // The job-check thread reads bit 0x020 and the socket: the whole close is under the lock.
+  SplSemLock lock;
+  port->status &= ~PP_TRANSFER;
+  SOCKET closing = *socket;
+  if (abort) {
+    // A linger time of 0 makes the close reset the connection. Only the receiving side is
+    // shut down first: shutting down the sending side would send an end of data ahead of
+    // the reset whenever nothing is queued, and the printer would take the cut job as whole.
+    shutdown(closing, SHUT_RD);
+    linger reset{1, 0};
+    setsockopt(closing, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+  } else {
+    // Read away what the peer has sent, so that the close ends the connection normally
+    // instead of resetting it over unread data.
+    DWORD start = GetTickCount();
+    shutdown(closing, SHUT_WR);
+    BYTE discard[256];
+    while (Calls().recv(closing, discard, sizeof(discard), MSG_DONTWAIT) > 0 &&
+           !HasTimedOut(port, start)) {
+    }
+  }
+  BOOL closed = TRUE;
+  if (close(closing) != 0) {
+    SetErrorFromErrno();
+    closed = FALSE;
+  }
+  *socket = INVALID_SOCKET;
+  return closed;
+}
+
+BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+                DWORD flags) {
+  DWORD localSent = 0;
+  DWORD* count = sent ? sent : &localSent;
+  DWORD lastProgress = GetTickCount();
+  DWORD remaining = length;
+
+  while (!IsJobStopping(port, flags)) {
+    if (CheckForSend(socket, kSocketWaitSlice)) {
+      ssize_t done = Calls().send(socket, data, remaining, MSG_NOSIGNAL);
+      if (done < 0) {
+        if (SetErrorFromErrno() != WSAEWOULDBLOCK) {
+          port->errorCode = ERROR_CODE_SOCKET;
+          return FALSE;
+        }
+        done = 0;
+      }
+      *count += DWORD(done);
+      if (DWORD(done) >= remaining) return TRUE;
+      if (done > 0) {
+        data += done;
+        remaining -= DWORD(done);
+        lastProgress = GetTickCount();
+      }
+    } else {
+      int error = WSAGetLastError();
+      if (error != 0 && error != WSAEWOULDBLOCK) {
+        port->errorCode = ERROR_CODE_SOCKET;
+        return FALSE;
+      }
+    }
+    if (HasTimedOut(port, lastProgress)) {
+      port->errorCode = ERROR_CODE_TIMEOUT;
+      return FALSE;
+    }
+  }
+  // The job is being deleted: stop without an error code of our own.
+  return FALSE;
+}
+
+BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+              DWORD flags) {
+  while (length > 0) {
+    DWORD piece = std::min(length, kSocketPieceSize);
+    if (!SendPacket(port, socket, data, piece, sent, flags)) return FALSE;
+    data += piece;
+    length -= piece;
+  }
+  return TRUE;
+}
+
+DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD flags) {
+  if (size == 0) return 0;
+  // Nothing has arrived before the first data: the time-out runs from the start.
+  DWORD start = GetTickCount();
+  while (!IsJobStopping(port, flags)) {
+    if (CheckForRecv(socket, kSocketWaitSlice)) {
+      ssize_t got = Calls().recv(socket, buffer, size, 0);
+      if (got > 0) return DWORD(got);
+      // 0 bytes: the peer has closed the connection, a failure like the others.
+      if (got == 0 || SetErrorFromErrno() != WSAEWOULDBLOCK) {
+        port->errorCode = ERROR_CODE_SOCKET;
+        return 0;
+      }
+    } else {
+      int error = WSAGetLastError();
+      if (error != 0 && error != WSAEWOULDBLOCK) {
+        port->errorCode = ERROR_CODE_SOCKET;
+        return 0;
+      }
+    }
+    if (HasTimedOut(port, start)) {
+      port->errorCode = ERROR_CODE_TIMEOUT;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool CheckForSend(SOCKET socket, DWORD milliseconds) {
+  return WaitForSocket(socket, POLLOUT, milliseconds);
+}
+
+bool CheckForRecv(SOCKET socket, DWORD milliseconds) {
+  return WaitForSocket(socket, POLLIN, milliseconds);
+}

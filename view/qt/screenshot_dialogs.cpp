@@ -1,0 +1,179 @@
+// Opening a dialog of the monitor only to take its picture. The plugin carries its own
+// (hidden) copy of the monitor's prompt code, so the prompts are made by their real dialog
+// procedures, texts and layout tables; other templates are shown with their template texts
+// in the dialog font. The host reaches the monitor only through its entry points, which
+// open none of these without a failing job.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "core/resource_dialogs.h"
+#include "core/retry.h"
+#include "email/smtp_port.h"
+#include "ipp/ipp_port.h"
+#include "platform/text.h"
+#include "platform/ui/ui.h"
+#include "uitext/ini_text.h"
+#include "view/qt/qt_view.h"
+
+namespace {
+
+constexpr DWORD kShownTimeoutMs = 10000;
+constexpr UINT kRetryCancelStyle = MB_RETRYCANCEL | MB_ICONEXCLAMATION;  // 53
+
+// A dialog without a procedure of its own: the template's texts in the dialog font.
+INT_PTR PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      HFONT font = CreateDialogFont(dialog);
+      if (font) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+          SendMessageW(child, WM_SETFONT, WPARAM(font), TRUE);
+        }
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+      return TRUE;
+    case WM_DESTROY:
+      ReleaseDialogFont(dialog);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// The records the prompts work on: sample settings, nothing stored.
+struct SampleRecords {
+  IniPort port{};
+  IppPort ipp{};
+  SmtpPort smtp{};
+  char16_t name[16] = u"SAMPLE_1";
+
+  SampleRecords() { port.name = name; }
+  IniPort* Ipp() {
+    port.protocol = PROTOCOL_IPP;
+    port.settings = &ipp;
+    return &port;
+  }
+  IniPort* Mail() {
+    port.protocol = PROTOCOL_SMTP;
+    port.settings = &smtp;
+    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"alice@example.com");
+    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.com");
+    CopyWide(smtp.subject, std::size(smtp.subject), u"Quarterly report");
+    return &port;
+  }
+};
+
+struct Opening {
+  std::function<void()> open;  // runs on a thread of its own until the dialog ends
+  WORD templateId = 0;
+};
+
+bool IsNumber(const char* name) {
+  if (!*name) return false;
+  for (const char* at = name; *at; ++at) {
+    if (*at < '0' || *at > '9') return false;
+  }
+  return true;
+}
+
+bool ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
+  if (!IsNumber(name)) {
+    // A message key of the message file: the message box the monitor shows with Retry and
+    // Cancel.
+    std::u16string key = WideFromUtf8(name);
+    char16_t text[kIniTextLength];
+    LoadStringIni(u"ZULMSG.INI", u"MESSAGE", key.c_str(), nullptr, text);
+    if (!text[0]) return false;
+    opening->templateId = kMessageBoxTemplateId;
+    opening->open = [key] {
+      MessageBoxFromIni(nullptr, u"ZULMSG.INI", u"MESSAGE", key.c_str(), u"TITLE",
+                        kRetryCancelStyle, nullptr);
+    };
+    return true;
+  }
+  long number = std::strtol(name, nullptr, 10);
+  if (number < 200 || number > 233) return false;
+  WORD id = WORD(number);
+  opening->templateId = id;
+  switch (id) {
+    case IDD_PASSWORD:
+      opening->open = [records] { ShowPassWordPrompt(records->Ipp()); };
+      return true;
+    case IDD_RETRY:
+      records->port.retryMessage = IDS_LPR_RETRY;
+      records->port.retryOpen = 1;
+      opening->open = [records] { RetryThread(&records->port); };
+      return true;
+    case IDD_BIDI:
+      opening->open = [records] { ShowBidiWarning(records->name); };
+      return true;
+    case IDD_COVERPAGE:
+      opening->open = [records] { ShowCoverPage(records->Mail()); };
+      return true;
+    default: {
+      const DialogTemplate* dialogTemplate = FindDialogTemplate(id);
+      if (!dialogTemplate || (dialogTemplate->style & WS_CHILD))
+        return false;  // pages need a frame
+      opening->open = [id] { DialogBoxParamW(hInst, id, nullptr, PlainDialogProc, 0); };
+      return true;
+    }
+  }
+}
+
+struct ShownSearch {
+  WORD templateId;
+  HWND found = nullptr;
+};
+
+bool FindShown(void* context) {
+  auto* search = static_cast<ShownSearch*>(context);
+  for (HWND window : GetUiTopLevelWindows()) {
+    UiSnapshot snapshot;
+    if (GetUiSnapshot(window, &snapshot) && snapshot.info.templateId == search->templateId &&
+        snapshot.visible && !snapshot.ended) {
+      search->found = window;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CloseShown(HWND window, WORD templateId) {
+  if (templateId != kMessageBoxTemplateId) {
+    EndDialog(window, 0);
+    return;
+  }
+  HWND cancel = GetDlgItem(window, IDCANCEL);
+  UiInput click;
+  click.kind = cancel ? UiInputKind::kClick : UiInputKind::kClose;
+  PostUiInput(cancel ? cancel : window, click);
+}
+
+}  // namespace
+
+int SaveUiDialogScreenshot(const char* name, const char* path) {
+  if (!name || !path) return 1;
+  SampleRecords records;
+  Opening opening;
+  if (!ChooseOpening(name, &records, &opening)) return 1;
+  std::thread dialogThread(opening.open);
+  ShownSearch search{opening.templateId};
+  int result = 4;  // not shown in time
+  if (WaitForUiChange(FindShown, &search, kShownTimeoutMs)) {
+    result = SaveUiWindowScreenshot(search.found, path);
+    CloseShown(search.found, opening.templateId);
+  } else {
+    for (HWND window : GetUiTopLevelWindows()) {
+      if (!EndDialog(window, 0)) DestroyWindow(window);
+    }
+  }
+  dialogThread.join();
+  return result;
+}
