@@ -43,8 +43,10 @@ function(harbrane_test name)
   add_executable(${name} ${sources})
   harbrane_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} harbrane_testing GTest::gtest_main Threads::Threads)
+  # No test waits for a person: programs the tests start never open a view.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "HARBRANE_BIN=${CMAKE_BINARY_DIR}/bin")
+                       PROPERTIES ENVIRONMENT "HARBRANE_VIEW=none"
+                       ENVIRONMENT_MODIFICATION "HARBRANE_BIN=set:${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 find_package(Threads REQUIRED)

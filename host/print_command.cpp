@@ -23,6 +23,7 @@
 #include <string>
 
 #include "host/port_commands.h"
+#include "host/reserved_ports.h"
 #include "host/spooler_store.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
@@ -194,6 +195,13 @@ int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   HANDLE port = nullptr;
   if (!monitor.table->pfnOpenPort(portName.data(), &port)) {
     return ReportError("unknown port \"" + *portOption + "\"");
+  }
+  if (IsStoredLprPort(portName) && !CanBindReservedPorts()) {
+    monitor.table->pfnClosePort(port);
+    return ReportError("port \"" + *portOption +
+                       "\" is an LPR port, which sends from the reserved source ports 721-731: "
+                       "run harbrane as root or give it CAP_NET_BIND_SERVICE "
+                       "(setcap cap_net_bind_service=+ep harbrane)");
   }
   std::u16string printerName;
   std::string error;
