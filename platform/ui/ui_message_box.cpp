@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/system_info.h"
 #include "platform/ui/ui_internal.h"
 
 namespace ui {
@@ -17,20 +18,43 @@ struct Button {
   const char16_t* text;
 };
 
+// The buttons' texts in the system's language, as the system's own message boxes have them.
+struct ButtonTexts {
+  const char16_t* ok;
+  const char16_t* cancel;
+  const char16_t* abort;
+  const char16_t* retry;
+  const char16_t* ignore;
+  const char16_t* yes;
+  const char16_t* no;
+};
+
+const ButtonTexts& TextsOfSystemLanguage() {
+  static const ButtonTexts kEnglish = {u"OK",      u"Cancel", u"&Abort", u"&Retry",
+                                       u"&Ignore", u"&Yes",   u"&No"};
+  static const ButtonTexts kJapanese = {u"OK",       u"キャンセル", u"中止(&A)",  u"再試行(&R)",
+                                        u"無視(&I)", u"はい(&Y)",   u"いいえ(&N)"};
+  constexpr WORD kPrimaryLanguageMask = 0x3FF;
+  constexpr WORD kLanguageJapanese = 0x11;
+  return (GetSystemDefaultLangID() & kPrimaryLanguageMask) == kLanguageJapanese ? kJapanese
+                                                                                : kEnglish;
+}
+
 std::vector<Button> ButtonsOf(UINT style) {
+  const ButtonTexts& t = TextsOfSystemLanguage();
   switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
-      return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+      return {{IDOK, t.ok}, {IDCANCEL, t.cancel}};
     case MB_ABORTRETRYIGNORE:
-      return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
+      return {{IDABORT, t.abort}, {IDRETRY, t.retry}, {IDIGNORE, t.ignore}};
     case MB_YESNOCANCEL:
-      return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
+      return {{IDYES, t.yes}, {IDNO, t.no}, {IDCANCEL, t.cancel}};
     case MB_YESNO:
-      return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
+      return {{IDYES, t.yes}, {IDNO, t.no}};
     case MB_RETRYCANCEL:
-      return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
+      return {{IDRETRY, t.retry}, {IDCANCEL, t.cancel}};
     default:
-      return {{IDOK, u"OK"}};
+      return {{IDOK, t.ok}};
   }
 }
 

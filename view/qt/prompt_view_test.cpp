@@ -118,6 +118,8 @@ class QtViewScreenshots : public QtViewPrompts, public ::testing::WithParamInter
     QtViewPrompts::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const char* bin = std::getenv("HARBRANE_BIN");
+    // The system's own texts (message-box buttons) in the language of the pictures.
+    setenv("LC_ALL", std::string(GetParam()) == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
     SetMonitorValue(u"InstallPath",
                     WideFromUtf8(std::string(bin) + "/share/harbrane/" + GetParam()));
     folder_ = ScreenshotFolder();
