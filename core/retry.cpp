@@ -7,6 +7,7 @@
 #include "core/port_list.h"
 #include "core/unattended_policy.h"
 #include "ipp/ipp_port.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "uitext/ini_text.h"
 
@@ -35,6 +36,9 @@ constexpr DWORD kIppStatusLast = 1288;
 // printer state word.
 constexpr BYTE kSeverityError = 0x08;
 constexpr DWORD kPrinterStatusOffline = 0x80;
+
+// Clock time before another attempt for the codes that go on without asking.
+constexpr DWORD kQuietRetryPause = 1000;
 
 int ShowMessage(const char16_t* key, UINT style, const char16_t* argument = nullptr) {
   InstallUnattendedPolicy();
@@ -127,6 +131,9 @@ BOOL ChkRetryFromError(IniPort* port) {
     case 100:
     case 106:
     case 202:
+      // The next attempt follows without asking, after a pause: a server that can't be found
+      // or refuses at once is retried calmly, not in a tight loop.
+      Sleep(kQuietRetryPause);
       return TRUE;
     default:
       return AskRestartJob(port, code);

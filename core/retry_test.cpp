@@ -158,11 +158,16 @@ TEST_F(Retry, CodesThatGoOnWithoutAsking) {
   for (DWORD code : {100u, 106u, 202u, 103u}) {
     SCOPED_TRACE(code);
     SetError(code);
+    DWORD before = GetTickCount();
     AsyncCall<BOOL>* call = Check();
     // Nobody answers: a message or a prompt would keep the call from coming back.
     EXPECT_EQ(call->Get(5000), TRUE);
     EXPECT_EQ(ShownWindows(), 0u);
     EXPECT_EQ(port_->bytesDelivered, kBytesSoFar);
+    // The codes of a server that can't be reached come back after a pause, never at once.
+    if (code != 103) {
+      EXPECT_GE(GetTickCount() - before, 1000u);
+    }
   }
 }
 

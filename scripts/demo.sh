@@ -5,6 +5,7 @@
 # arrived. Everything runs on loopback, in a registry and a folder of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 bash scripts/setup.sh
 bash scripts/build.sh
 harbrane="$(realpath "${HARBRANE_BUILD:-build}/bin/harbrane")"
@@ -20,25 +21,6 @@ cleanup() {
 trap cleanup EXIT
 
 run() { echo "\$ harbrane $(printf '%q ' "$@")"; "$harbrane" "$@"; }
-# Whether something listens on the TCP port (read from the kernel's table, so that the
-# sink's single connection is not used up by a probe).
-listening() { grep -qi ":$(printf '%04X' "$1") 00000000:0000 0A" /proc/net/tcp; }
-# A TCP port on loopback that nothing listens on now.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 40000))
-    listening "$port" || { echo "$port"; return 0; }
-  done
-}
-# Waits up to 10 s for something to listen on the port.
-wait_listening() {
-  for _ in $(seq 200); do
-    listening "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 show_digests() { sha256sum "$1" "$2" | sed 's/^/  /'; }
 
 # The document: a text page followed by 4 MiB of bytes that no conversion would leave alone.
