@@ -24,6 +24,7 @@ chmod 0755 "$work"
 export HARBRANE_REGISTRY="$work/registry.db" HARBRANE_VIEW=none
 pids=()
 # The LPD's namespace ends only with SIGKILL of its leader.
+# shellcheck disable=SC2317  # called by the trap
 cleanup() {
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
@@ -40,19 +41,20 @@ cat "$work/job-1g" "$work/job-64m" >/dev/null
 
 declare -A wall cpu rss
 # measure NAME COMMAND...: one bounded run; keeps the run with the shortest wall time of NAME.
+# Standard error goes to a pipe, as a backend's does under the scheduler; its end is kept.
 measure() {
-  local name=$1 figures
+  local name=$1 w c r
   shift
-  if ! /usr/bin/time -o "$work/time" -f "%e %U %S %M" timeout 300 "$@" >/dev/null 2>"$work/$name.log"; then
+  if ! /usr/bin/time -o "$work/time" -f "%e %U %S %M" timeout 300 "$@" >/dev/null \
+    2> >(tail -c 2000 >"$work/$name.log"); then
     echo "  $name failed:" >&2
     tail -3 "$work/time" "$work/$name.log" >&2 || true
     failed=1
     return 0
   fi
-  read -r figures < <(awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
-  set -- $figures
-  if [ -z "${wall[$name]:-}" ] || awk -v a="$1" -v b="${wall[$name]}" 'BEGIN { exit !(a < b) }'; then
-    wall[$name]=$1 cpu[$name]=$2 rss[$name]=$3
+  read -r w c r < <(awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
+  if [ -z "${wall[$name]:-}" ] || awk -v a="$w" -v b="${wall[$name]}" 'BEGIN { exit !(a < b) }'; then
+    wall[$name]=$w cpu[$name]=$c rss[$name]=$r
   fi
 }
 
@@ -96,9 +98,14 @@ lpr_run() {
 }
 if [ -z "$lpr" ]; then
   "$harbrane" add-port lpr --name BENCH_LPR --host 127.0.0.1 --queue hq
+  # The same port with non-spool on: a RAW job whose size is known goes out while it is
+  # written, instead of being spooled whole first.
+  "$harbrane" add-port lpr --name BENCH_LPR_DIRECT --host 127.0.0.1 --queue hq --non-spool
   for _ in $(seq "$runs"); do
     lpr_run lpr_harbrane env HARBRANE_LPD_PORT="$lpd_port" \
       "$harbrane" print --port BENCH_LPR "$work/job-1g"
+    lpr_run lpr_harbrane_direct env HARBRANE_LPD_PORT="$lpd_port" \
+      "$harbrane" print --port BENCH_LPR_DIRECT "$work/job-1g"
     # reserve=rfc1179: the backend sends from 721-731 too, as root.
     lpr_run lpr_cups env DEVICE_URI="lpd://127.0.0.1:$lpd_port/hq?reserve=rfc1179" \
       /usr/lib/cups/backend/lpd 1 root bench 1 "" "$work/job-1g"
@@ -146,10 +153,13 @@ if [ -n "$lpr" ]; then
   echo "  $lpr"
 else
   header
-  row "harbrane print" lpr_harbrane
+  row "harbrane print (spooled)" lpr_harbrane
+  row "harbrane print (non-spool)" lpr_harbrane_direct
   row "CUPS lpd backend" lpr_cups
-  ratio "wall harbrane/CUPS lpd" 1.10 "${wall[lpr_harbrane]:-}" "${wall[lpr_cups]:-}"
-  ratio "CPU  harbrane/CUPS lpd" "" "${cpu[lpr_harbrane]:-}" "${cpu[lpr_cups]:-}"
+  ratio "wall harbrane spooled/CUPS lpd" 1.10 "${wall[lpr_harbrane]:-}" "${wall[lpr_cups]:-}"
+  ratio "CPU  harbrane spooled/CUPS lpd" "" "${cpu[lpr_harbrane]:-}" "${cpu[lpr_cups]:-}"
+  ratio "wall harbrane non-spool/CUPS lpd" 1.10 "${wall[lpr_harbrane_direct]:-}" "${wall[lpr_cups]:-}"
+  ratio "CPU  harbrane non-spool/CUPS lpd" "" "${cpu[lpr_harbrane_direct]:-}" "${cpu[lpr_cups]:-}"
 fi
 echo
 echo "Peak memory of harbrane print (RAW), aim: the same for both sizes and under 16 MiB"

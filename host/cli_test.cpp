@@ -42,7 +42,8 @@ class Cli : public RegistryTest {
 
 TEST_F(Cli, PortsAddedByOneProcessAreListedShownAndDeletedByOthers) {
   Add({"raw", "--name", "LPT_A", "--host", "10.0.0.5", "--port-num", "9101"});
-  Add({"lpr", "--name", "PORT_LONGNAME", "--host", "printer1", "--queue", "lp", "--no-byte-count"});
+  Add({"lpr", "--name", "PORT_LONGNAME", "--host", "printer1", "--queue", "lp", "--no-byte-count",
+       "--non-spool"});
   Add({"ipp", "--name", "P2", "--url", "ipp://127.0.0.1/ipp/print", "--proxy", "127.0.0.1:3128",
        "--chunked"});
   Add({"email", "--name", "MAIL", "--server", "smtp.example", "--from", "a@example.com", "--to",
@@ -59,7 +60,7 @@ TEST_F(Cli, PortsAddedByOneProcessAreListedShownAndDeletedByOthers) {
   ProgramResult shown = Harbrane({"show", "port_longname"});
   ASSERT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out,
-            "HostName\tprinter1\nNonByteCount\t1\nNonRFCPorts\t0\nNonSpool\t0\nPortName\tlp\n"
+            "HostName\tprinter1\nNonByteCount\t1\nNonRFCPorts\t0\nNonSpool\t1\nPortName\tlp\n"
             "PortNum\t1063\nPrintMode\t0\nTimeout\t900000\n");
   shown = Harbrane({"show", "P2"});
   for (const char* line : {"URL\tipp://127.0.0.1/ipp/print\n", "UseProxy\t1\n",

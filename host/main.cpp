@@ -24,6 +24,8 @@ constexpr char kUsage[] =
     "  add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count]\n"
     "  add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked]\n"
     "  add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
+    "           (every kind: [--non-spool] sends a RAW job while it is written when its size\n"
+    "            is known)\n"
     "  show NAME                                the stored values of a port\n"
     "  delete-port NAME\n"
     "  printer add NAME --port PORT [--bidi]    a printer whose attributes matter\n"
@@ -36,8 +38,8 @@ constexpr char kUsage[] =
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
     {"add-port",
-     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "url", "proxy",
-      "system-proxy", "chunked", "server", "from", "to", "sender-name"}},
+     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
+      "proxy", "system-proxy", "chunked", "server", "from", "to", "sender-name"}},
     {"show", {}},
     {"delete-port", {}},
     {"printer", {"port", "bidi"}},

@@ -75,7 +75,7 @@ std::string DescribeValue(const std::u16string& name, DWORD type, const BYTE* da
   return hex;
 }
 
-// Puts an LPR option that the configuration dialog keeps, beside what a new port stores.
+// Puts an option that the configuration dialog keeps, beside what a new port stores.
 bool WritePortFlag(const std::u16string& name, const char16_t* valueName, DWORD value) {
   RegKey key;
   return OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_ALL_ACCESS, key.put()) ==
@@ -169,6 +169,10 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
                        (gszLastMonitorMessage.empty()
                             ? std::string()
                             : ": " + Utf8FromWide(gszLastMonitorMessage)));
+  }
+  if (HasFlag(line, "non-spool") && !WritePortFlag(name, u"NonSpool", 1)) {
+    return ReportError("port \"" + *nameOption +
+                       "\" was added but its non-spool setting was not stored");
   }
   if (protocol == PROTOCOL_LPR &&
       ((lpr.nonRfcPorts && !WritePortFlag(name, u"NonRFCPorts", 1)) ||
