@@ -16,22 +16,10 @@
 #include "testing/fault_peer.h"
 #include "testing/sha256.h"
 #include "testing/socat_sink.h"
+#include "testing/test_data.h"
 #include "transport/lpr_test_support.h"
 
 namespace {
-
-// Bytes that differ from block to block, so that a block sent twice or out of place shows.
-std::string JobData(size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  uint32_t state = 2463534242u ^ seed;
-  for (char& c : data) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = char(state);
-  }
-  return data;
-}
 
 class JobDelivery : public JobPipeline {
  protected:
@@ -77,7 +65,7 @@ TEST_F(JobDelivery, RawJobsArriveWholeAtASocatSink) {
     IniPort* port =
         AddPort(u"RAW" + WideFromUtf8(std::to_string(size)), PROTOCOL_RAW, {}, sink.port());
     spooler_.AddJob(jobId, TestJob{});
-    const std::string data = JobData(size, unsigned(size));
+    const std::string data = PatternedBytes(size, unsigned(size));
 
     ASSERT_TRUE(StartDoc(port, jobId));
     ASSERT_TRUE(WriteJob(port, data));
@@ -117,7 +105,7 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   const WORD printerPort = first->port();
   IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {}, printerPort);
   spooler_.AddJob(2, TestJob{});
-  const std::string data = JobData(8 * 1024 * 1024, 2);
+  const std::string data = PatternedBytes(8 * 1024 * 1024, 2);
 
   ASSERT_TRUE(StartDoc(port, 2));
   ASSERT_TRUE(WriteJob(port, data)) << "the spooler's writes all succeed";
@@ -152,7 +140,7 @@ TEST_F(JobDelivery, DeletingAJobWhileASendIsBlockedAbortsTheConnection) {
   ASSERT_TRUE(peer.ok());
   IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {{u"Timeout", NO_TIMEOUT}}, peer.port());
   spooler_.AddJob(3, TestJob{JOB_STATUS_PRINTING});
-  const std::string data = JobData(8 * 1024 * 1024, 3);
+  const std::string data = PatternedBytes(8 * 1024 * 1024, 3);
 
   ASSERT_TRUE(StartDoc(port, 3));
   auto writing = std::async(std::launch::async, [&] { return WriteJob(port, data); });
@@ -200,7 +188,7 @@ TEST_F(LprDelivery, SpooledJobAnnouncesWhatWasSpooledAndSendsItWhole) {
   setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
   IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
   spooler_.AddJob(21, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
-  const std::string data = JobData(16385, 21);
+  const std::string data = PatternedBytes(16385, 21);
 
   ASSERT_TRUE(StartDoc(port, 21));
   ASSERT_EQ(port->spooledMode, 1u);
@@ -225,7 +213,7 @@ TEST_F(LprDelivery, APausedJobIsDeliveredOnlyOnceResumed) {
   setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
   IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
   spooler_.AddJob(22, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
-  const std::string data = JobData(5000, 22);
+  const std::string data = PatternedBytes(5000, 22);
   ASSERT_TRUE(StartDoc(port, 22));
   ASSERT_TRUE(WriteJob(port, data));
 
@@ -252,7 +240,7 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
   spooler_.AddJob(23, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
   ASSERT_TRUE(StartDoc(port, 23));
-  ASSERT_TRUE(WriteJob(port, JobData(3000, 23)));
+  ASSERT_TRUE(WriteJob(port, PatternedBytes(3000, 23)));
   spooler_.SetStatus(23, JOB_STATUS_DELETING);
   EXPECT_FALSE(EndDocPort(port));
   EXPECT_TRUE(OnlyProbeConnects(peer));

@@ -25,6 +25,7 @@
 #include "testing/sha256.h"
 #include "testing/socat_sink.h"
 #include "testing/temp_dir.h"
+#include "testing/test_data.h"
 
 extern char** environ;
 
@@ -40,19 +41,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// A document of the given size whose bytes differ from block to block.
-std::string Document(size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  uint32_t state = 2463534242u ^ seed;
-  for (char& c : data) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = char(state);
-  }
-  return data;
 }
 
 // A harbrane process that runs beside the test; standard output and error go to files.
@@ -195,7 +183,7 @@ TEST_F(Print, DocumentsArriveByteForByteThroughARawPort) {
     ASSERT_TRUE(sink.ok());
     const std::string port = "RAW" + std::to_string(index);
     AddRawPort(port, sink.port());
-    const std::string data = Document(c.size, unsigned(c.size));
+    const std::string data = PatternedBytes(c.size, unsigned(c.size));
     ProgramResult printed =
         c.fromStdin ? Harbrane({"print", "--port", port, "-"}, {}, data)
                     : Harbrane({"print", "--port", port, WriteDocument("doc.bin", data)});
@@ -239,7 +227,7 @@ TEST_F(Print, AJobThatDoesNotReachThePrinterFails) {
   ASSERT_TRUE(peer.ok());
   AddRawPort("RAW1", peer.port());
   ProgramResult printed =
-      Harbrane({"print", "--port", "RAW1", WriteDocument("doc", Document(50000, 1))});
+      Harbrane({"print", "--port", "RAW1", WriteDocument("doc", PatternedBytes(50000, 1))});
   EXPECT_EQ(printed.status, 1);
   EXPECT_NE(printed.err.find("did not reach the printer"), std::string::npos) << printed.err;
   EXPECT_EQ(Harbrane({"jobs"}).out, "");
@@ -258,7 +246,7 @@ TEST_F(Print, TheJobCarriesUserTitleAndDataTypeToAnLpdQueue) {
   ProgramResult added =
       Harbrane({"add-port", "lpr", "--name", "LPR1", "--host", "127.0.0.1", "--queue", "lp"});
   ASSERT_EQ(added.status, 0) << added.err;
-  const std::string data = Document(40000, 7);
+  const std::string data = PatternedBytes(40000, 7);
   ProgramResult printed = Harbrane({"print", "--port", "LPR1", "--user", "carol", "--title",
                                     "Q3 plan", WriteDocument("d", data)},
                                    {"HARBRANE_LPD_PORT=" + std::to_string(peer.port())});
@@ -285,7 +273,7 @@ TEST_F(Print, APausedJobHoldsUntilResumedAndThenArrivesWhole) {
   FaultPeer peer(stuck);
   ASSERT_TRUE(peer.ok());
   AddRawPort("RAW1", peer.port());
-  const std::string data = Document(8 * 1024 * 1024, 9);
+  const std::string data = PatternedBytes(8 * 1024 * 1024, 9);
   std::unique_ptr<Background> print;
   DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", data));
   ASSERT_NE(id, 0u) << print->err();
@@ -325,7 +313,7 @@ TEST_F(Print, ACancelledJobStopsItsBlockedSendAndFails) {
   ASSERT_TRUE(peer.ok());
   AddRawPort("RAW1", peer.port());
   std::unique_ptr<Background> print;
-  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", Document(8 << 20, 3)));
+  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", PatternedBytes(8 << 20, 3)));
   ASSERT_NE(id, 0u) << print->err();
   ASSERT_TRUE(peer.WaitForConnections(1));
 
@@ -348,7 +336,7 @@ TEST_F(Print, AJobOfAVanishedPrintIsStaleAndCancelRemovesIt) {
   ASSERT_TRUE(peer.ok());
   AddRawPort("RAW1", peer.port());
   std::unique_ptr<Background> print;
-  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", Document(8 << 20, 4)));
+  DWORD id = StartBlockedPrint(&print, "RAW1", WriteDocument("doc", PatternedBytes(8 << 20, 4)));
   ASSERT_NE(id, 0u) << print->err();
   print->Kill();
 
@@ -444,7 +432,7 @@ TEST_F(Print, ProgressShowsOnATerminalOnly) {
   ASSERT_EQ(unlockpt(master), 0);
   int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  const std::string data = Document(3 * 1024 * 1024, 5);
+  const std::string data = PatternedBytes(3 * 1024 * 1024, 5);
   Background print(Program(), WithRegistry({"print", "--port", "RAW1", WriteDocument("d", data)}),
                    {}, dir_.file("tty"), terminal);
   close(terminal);

@@ -1,5 +1,6 @@
 // Spool files on file descriptors: safe creation, reading, writing, position and size.
 #include "platform/file.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,25 +65,9 @@ FileObject* FileFromHandle(HANDLE handle) {
 }
 
 DWORD ErrorFromErrno(int error, DWORD fallback) {
-  switch (error) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case ELOOP:
-    case EISDIR:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EWOULDBLOCK:
-      return ERROR_SHARING_VIOLATION;
-    case EINVAL:
-      return ERROR_NEGATIVE_SEEK;
-    default:
-      return fallback;
-  }
+  if (error == EWOULDBLOCK) return ERROR_SHARING_VIOLATION;  // the file's lock is held
+  if (error == EINVAL) return ERROR_NEGATIVE_SEEK;
+  return SystemErrorFromErrno(error, fallback);
 }
 
 HANDLE FailOpen(int error) {

@@ -1,5 +1,6 @@
 // Child processes: posix_spawn without a shell, and a reaper thread per child for the exit.
 #include "platform/process.h"
+#include "platform/system_error.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -61,20 +62,8 @@ DWORD ReapChild(void* raw) {
 }
 
 DWORD ErrorFromSpawn(int error) {
-  switch (error) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-    case EAGAIN:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_INVALID_PARAMETER;
-  }
+  if (error == EAGAIN) return ERROR_NOT_ENOUGH_MEMORY;  // no room for another process
+  return SystemErrorFromErrno(error, ERROR_INVALID_PARAMETER);
 }
 
 // Attributes for the child: no blocked signals and default dispositions, whatever this

@@ -1,5 +1,6 @@
 // Private profile (INI) files: reading values and lists, rewriting files atomically.
 #include "platform/profile.h"
+#include "platform/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,19 +56,8 @@ std::string PathFromWide(const char16_t* fileName) {
 }
 
 DWORD ErrorFromErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_WRITE_FAULT;
-  }
+  if (error == ENOENT) return ERROR_PATH_NOT_FOUND;  // the folder of the file is missing
+  return SystemErrorFromErrno(error, ERROR_WRITE_FAULT);
 }
 
 ProfileLine ParseLine(std::u16string line, bool inSection) {

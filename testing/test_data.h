@@ -1,0 +1,9 @@
+// Job data for tests.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Bytes that differ from block to block (xorshift from the seed), so that a block sent twice
+// or out of place shows.
+std::string PatternedBytes(size_t size, unsigned seed);
