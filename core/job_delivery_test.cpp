@@ -14,6 +14,7 @@
 #include "core/job_pipeline.h"
 #include "core/job_test_support.h"
 #include "testing/fault_peer.h"
+#include "testing/file_size_limit.h"
 #include "testing/sha256.h"
 #include "testing/socat_sink.h"
 #include "testing/test_data.h"
@@ -127,6 +128,53 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   EXPECT_EQ(delivered.sha256, Sha256Hex(data)) << "every byte once, in order";
   EXPECT_EQ(second.Connections().size(), 1u);
   EXPECT_FALSE(port->status & (PP_STARTDOC | PP_ERROR | PP_SPOOLERROR));
+}
+
+// The spool file can't take the whole job (a file size limit stands for a full disk). A job
+// that reached the printer whole counts as printed; one that had to fall back on the file, or
+// lost a block that WritePort refused, does not.
+TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
+  FastClock fast(1000);
+  const std::string data = PatternedBytes(1000000, 4);  // less than the file's write-behind ring
+  struct Case {
+    const char* what;
+    bool printerResets;
+    size_t block;
+    bool printed;
+  } cases[] = {
+      // One block: its copy into the file fails only after WritePort has returned.
+      {"the printer takes it all", false, data.size(), true},
+      {"the printer resets", true, data.size(), false},
+      // Small blocks: a later WritePort meets the failure and refuses its block.
+      {"a block is refused", false, 16384, false},
+  };
+  DWORD jobId = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PeerScript script;
+    if (c.printerResets) {
+      script.kind = PeerKind::kResetAfter;
+      script.bytes = 20000;
+      script.receiveBuffer = 4096;
+    }
+    FaultPeer peer(script);
+    ASSERT_TRUE(peer.ok());
+    IniPort* port =
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), PROTOCOL_RAW, {}, peer.port());
+    spooler_.AddJob(jobId, TestJob{});
+    ASSERT_TRUE(StartDoc(port, jobId));
+    FileSizeLimit limit(65536);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(WriteJob(port, data, c.block), c.block == data.size());
+    EXPECT_EQ(EndDocPort(port), c.printed ? TRUE : FALSE);
+    PeerConnection received = peer.WaitForEnd(0);
+    if (c.printed) {
+      EXPECT_EQ(received.sha256, Sha256Hex(data));
+    } else {
+      EXPECT_LT(received.bytes, data.size());
+    }
+    EXPECT_FALSE(port->status & (PP_STARTDOC | PP_SPOOLERROR));
+  }
 }
 
 // The user deletes the job while a send is blocked on a printer that reads nothing: the
@@ -247,6 +295,29 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   // The spooler still hears that the job left the port.
   EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
   EXPECT_FALSE(port->status & PP_STARTDOC);
+}
+
+// A spooled job whose spool file can't take it all is never sent: a block refused by
+// WritePort, or the last blocks failing on their way into the file, both end the job failed.
+TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherSentNorReportedPrinted) {
+  const std::string data = PatternedBytes(200000, 24);
+  DWORD jobId = 24;
+  for (size_t block : {size_t{16384}, data.size()}) {
+    SCOPED_TRACE(block);
+    FaultPeer peer(WholeJob());
+    ASSERT_TRUE(peer.ok());
+    setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
+    IniPort* port = AddPort(u"LPR" + WideFromUtf8(std::to_string(++jobId)), PROTOCOL_LPR);
+    spooler_.AddJob(jobId, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
+    ASSERT_TRUE(StartDoc(port, jobId));
+    ASSERT_EQ(port->spooledMode, 1u);
+    FileSizeLimit limit(65536);
+    ASSERT_TRUE(limit.ok());
+    WriteJob(port, data, block);  // with small blocks a later WritePort fails
+    EXPECT_FALSE(EndDocPort(port));
+    EXPECT_TRUE(OnlyProbeConnects(peer));
+    EXPECT_FALSE(port->status & (PP_STARTDOC | PP_SPOOLERROR));
+  }
 }
 
 }  // namespace

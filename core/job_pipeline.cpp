@@ -157,10 +157,19 @@ BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
 
 BOOL EndDocPort(HANDLE handle) {
   auto* port = static_cast<IniPort*>(handle);
-  bool spoolComplete;
+  bool blockRefused;  // a WritePort failed: that block never went anywhere
   {
     SplSemLock lock;
     if ((port->status & PP_STARTDOC) == 0) return TRUE;
+    blockRefused = (port->status & PP_SPOOLERROR) != 0;
+  }
+  // The spool file's last blocks may still be on their way into it; a write that failed on
+  // the way leaves it incomplete, as a failed WritePort does.
+  const bool spoolWritten = !HasSpoolFile(port) || WaitForFileWrites(port->spoolFile);
+  bool spoolComplete;
+  {
+    SplSemLock lock;
+    if (!spoolWritten) port->status |= PP_SPOOLERROR;
     spoolComplete = (port->status & PP_SPOOLERROR) == 0;
   }
   // Deliver what is still due, then let the kind finish; an unknown kind only ends the job.
@@ -172,6 +181,9 @@ BOOL EndDocPort(HANDLE handle) {
       if (result) result = kind.endData(port);
     } else {
       result = kind.endData(port);
+      // The kind only ends the connection here. A job that lost a block, or that was to be
+      // delivered from an incomplete spool file, did not reach the printer whole.
+      if (!spoolComplete && (blockRefused || port->spooledMode == 1)) result = FALSE;
     }
   }
 

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "platform/spool_folder.h"
+#include "platform/write_behind.h"
 
 namespace {
 
@@ -44,13 +46,16 @@ class FileDescriptor {
 
 class FileObject final : public KernelObject {
  public:
-  explicit FileObject(FileDescriptor fd) : fd_(std::move(fd)) {}
-  // A file is always signalled, as nothing completes on it asynchronously.
+  FileObject(FileDescriptor fd, std::unique_ptr<WriteBehind> behind)
+      : fd_(std::move(fd)), behind_(std::move(behind)) {}
+  // A file is always signalled: writes behind are waited for by the calls that need them.
   DWORD waitReal(DWORD) override { return WAIT_OBJECT_0; }
   int fd() const { return fd_.get(); }
+  WriteBehind* behind() const { return behind_.get(); }
 
  private:
   FileDescriptor fd_;
+  std::unique_ptr<WriteBehind> behind_;  // ended before the descriptor closes
 };
 
 // The file behind a handle, or null with ERROR_INVALID_HANDLE. Handles of other kinds are
@@ -68,6 +73,18 @@ DWORD ErrorFromErrno(int error, DWORD fallback) {
   if (error == EWOULDBLOCK) return ERROR_SHARING_VIOLATION;  // the file's lock is held
   if (error == EINVAL) return ERROR_NEGATIVE_SEEK;
   return SystemErrorFromErrno(error, fallback);
+}
+
+// The file of a handle with every write queued behind it done; null with the last-error set
+// when the handle is not a file or a write behind failed (the file is then incomplete).
+FileObject* SettledFileFromHandle(HANDLE handle) {
+  FileObject* file = FileFromHandle(handle);
+  if (!file || !file->behind()) return file;
+  if (int error = file->behind()->Drain(); error != 0) {
+    SetLastError(ErrorFromErrno(error, ERROR_WRITE_FAULT));
+    return nullptr;
+  }
+  return file;
 }
 
 HANDLE FailOpen(int error) {
@@ -107,12 +124,14 @@ HANDLE CreateSpoolFile(const char16_t* path, bool keep) {
   // A file left by an earlier job of ours starts empty, so that no old tail is delivered.
   if (info.st_size != 0 && ftruncate(fd.get(), 0) != 0) return FailOpen(errno);
   if (info.st_mode & 077) fchmod(fd.get(), 0600);
-  return new FileObject(std::move(fd));
+  // Nobody else can open a file without a name, so its writes may go behind.
+  std::unique_ptr<WriteBehind> behind = keep ? nullptr : WriteBehind::Start(fd.get());
+  return new FileObject(std::move(fd), std::move(behind));
 }
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* read, void* /*overlapped*/) {
   if (read) *read = 0;
-  FileObject* file = FileFromHandle(handle);
+  FileObject* file = SettledFileFromHandle(handle);
   if (!file) return FALSE;
   // Fill the buffer as far as the file goes: a short count means the end of the file.
   DWORD done = 0;
@@ -135,6 +154,14 @@ BOOL WriteFile(HANDLE handle, const void* data, DWORD size, DWORD* written, void
   if (written) *written = 0;
   FileObject* file = FileFromHandle(handle);
   if (!file) return FALSE;
+  if (WriteBehind* behind = file->behind()) {
+    if (int error = behind->Queue(data, size); error != 0) {
+      SetLastError(ErrorFromErrno(error, ERROR_WRITE_FAULT));
+      return FALSE;
+    }
+    if (written) *written = size;
+    return TRUE;
+  }
   DWORD done = 0;
   while (done < size) {
     ssize_t count = ::write(file->fd(), static_cast<const BYTE*>(data) + done, size - done);
@@ -151,7 +178,7 @@ BOOL WriteFile(HANDLE handle, const void* data, DWORD size, DWORD* written, void
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) {
-  FileObject* file = FileFromHandle(handle);
+  FileObject* file = SettledFileFromHandle(handle);
   if (!file) return INVALID_SET_FILE_POINTER;
   if (method > FILE_END) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -172,7 +199,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD met
 }
 
 DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
-  FileObject* file = FileFromHandle(handle);
+  FileObject* file = SettledFileFromHandle(handle);
   if (!file) return INVALID_FILE_SIZE;
   struct stat info;
   if (fstat(file->fd(), &info) != 0) {
@@ -182,4 +209,8 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
   if (sizeHigh) *sizeHigh = DWORD(uint64_t(info.st_size) >> 32);
   SetLastError(ERROR_SUCCESS);
   return DWORD(uint64_t(info.st_size) & 0xFFFFFFFF);
+}
+
+BOOL WaitForFileWrites(HANDLE handle) {
+  return SettledFileFromHandle(handle) != nullptr;
 }

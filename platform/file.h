@@ -19,6 +19,11 @@ constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 // fails with ERROR_SHARING_VIOLATION. Unless keep is true the name is removed at once, so the
 // data lives only as long as the handle (delete-on-close). Returns INVALID_HANDLE_VALUE with
 // the last-error set (ERROR_ACCESS_DENIED for a file that is refused) on failure.
+//
+// Writes to a delete-on-close file go behind: WriteFile returns once its bytes are queued, and
+// a thread of the handle writes them out. Every other call on the handle first waits for the
+// queue; a write that failed behind fails the next call instead (the file is incomplete), as
+// does WaitForFileWrites.
 HANDLE CreateSpoolFile(const char16_t* path, bool keep);
 
 // Reads up to size bytes from the position; *read is 0 at the end of the file.
@@ -32,3 +37,6 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 // The low half of the size; *sizeHigh, when given, receives the high half.
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+// Waits until every write queued behind the handle is in the file. FALSE with the last-error
+// set when one failed.
+BOOL WaitForFileWrites(HANDLE file);

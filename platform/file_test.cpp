@@ -12,7 +12,9 @@
 
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
+#include "testing/test_data.h"
 
 namespace {
 
@@ -186,6 +188,69 @@ TEST_F(SpoolFile, PositionsAndSizesBeyondFourGiB) {
   EXPECT_EQ(SetFilePointer(file, -5, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
   EXPECT_NE(GetLastError(), ERROR_SUCCESS);
   CloseHandle(file);
+}
+
+// Writes to a delete-on-close file go behind the caller; whatever the block sizes, the file
+// holds every byte in order when it is next read, sized or moved in.
+TEST_F(SpoolFile, WritesBehindAreAllInTheFileWhenItIsNextUsed) {
+  HANDLE file = CreateSpoolFile(Wide(path_).c_str(), false);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string data = PatternedBytes(3 * 1024 * 1024 + 11, 5);
+  size_t at = 0;
+  for (size_t block : {size_t{1}, size_t{16384}, size_t{1} << 20, size_t{300001}}) {
+    for (int i = 0; i < 3 && at < data.size(); ++i) {
+      DWORD length = DWORD(std::min(block, data.size() - at));
+      DWORD written = 0;
+      ASSERT_TRUE(WriteFile(file, data.data() + at, length, &written, nullptr));
+      EXPECT_EQ(written, length);
+      at += length;
+    }
+  }
+  EXPECT_EQ(GetFileSize(file, nullptr), at);
+  EXPECT_EQ(ReadBack(file), data.substr(0, at));
+  // Writing on at the end after the reads, then again from the middle.
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, data.data() + at, DWORD(data.size() - at), &written, nullptr));
+  LONG high = 0;
+  EXPECT_EQ(SetFilePointer(file, 5, &high, FILE_BEGIN), 5u);
+  ASSERT_TRUE(WriteFile(file, "HELLO", 5, &written, nullptr));
+  EXPECT_EQ(ReadBack(file), data.substr(0, 5) + "HELLO" + data.substr(10));
+  CloseHandle(file);
+}
+
+// A write that fails behind (here: past the process's file size limit) fails the calls that
+// follow, so an incomplete file is never taken for a whole one.
+TEST_F(SpoolFile, AWriteThatFailsBehindFailsTheCallsThatFollow) {
+  HANDLE file = CreateSpoolFile(Wide(path_).c_str(), false);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string data = PatternedBytes(200000, 9);
+  {
+    FileSizeLimit limit(65536);
+    ASSERT_TRUE(limit.ok());
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, data.data(), DWORD(data.size()), &written, nullptr))
+        << "queued: the failure is still ahead";
+    EXPECT_FALSE(WaitForFileWrites(file));
+    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+    EXPECT_FALSE(WriteFile(file, "x", 1, &written, nullptr));
+    EXPECT_EQ(written, 0u);
+    char buffer[16];
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(file, buffer, sizeof(buffer), &read, nullptr));
+    EXPECT_EQ(GetFileSize(file, nullptr), INVALID_FILE_SIZE);
+  }
+  EXPECT_TRUE(CloseHandle(file));
+  // A kept file is written at once, and fails at once.
+  HANDLE kept = CreateSpoolFile(Wide(dir_.file("~ZUL006.PRN")).c_str(), true);
+  ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+  {
+    FileSizeLimit limit(65536);
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(kept, data.data(), DWORD(data.size()), &written, nullptr));
+    EXPECT_EQ(written, 65536u);
+    EXPECT_TRUE(WaitForFileWrites(kept));
+  }
+  CloseHandle(kept);
 }
 
 TEST_F(SpoolFile, OtherHandlesAreNotFiles) {

@@ -1,0 +1,114 @@
+// Writing behind on a thread: a ring of bytes between one caller and the file.
+#include "platform/write_behind.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Writes every byte or returns the errno of the failure.
+int WriteAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    ssize_t count = ::write(fd, data, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return EIO;
+    data += count;
+    size -= size_t(count);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<WriteBehind> WriteBehind::Start(int fd, size_t capacity) {
+  std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[capacity]);
+  if (!ring || capacity == 0) return nullptr;
+  std::unique_ptr<WriteBehind> behind(new WriteBehind(fd, capacity, std::move(ring)));
+  if (pthread_create(&behind->thread_, nullptr, RunThread, behind.get()) != 0) return nullptr;
+  behind->running_ = true;
+  return behind;
+}
+
+WriteBehind::WriteBehind(int fd, size_t capacity, std::unique_ptr<unsigned char[]> ring)
+    : fd_(fd), capacity_(capacity), ring_(std::move(ring)) {}
+
+WriteBehind::~WriteBehind() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_one();
+  if (running_) pthread_join(thread_, nullptr);
+}
+
+void* WriteBehind::RunThread(void* self) {
+  static_cast<WriteBehind*>(self)->Run();
+  return nullptr;
+}
+
+int WriteBehind::Queue(const void* data, size_t size) {
+  auto* bytes = static_cast<const unsigned char*>(data);
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (size > 0) {
+    progress_.wait(lock, [&] { return error_ != 0 || queued_ - written_ < capacity_; });
+    if (error_ != 0) return error_;
+    const size_t offset = size_t(queued_ % capacity_);
+    const size_t piece =
+        std::min({size, capacity_ - size_t(queued_ - written_), capacity_ - offset});
+    // The thread reads only the queued part of the ring, and only this caller queues: the free
+    // part can be filled without the lock.
+    lock.unlock();
+    std::memcpy(ring_.get() + offset, bytes, piece);
+    lock.lock();
+    const size_t before = size_t(queued_ - written_);
+    queued_ += piece;
+    bytes += piece;
+    size -= piece;
+    // The thread sleeps until a batch is waiting: wake it when this piece completes one.
+    if (before < batch() && before + piece >= batch()) work_.notify_one();
+  }
+  return 0;
+}
+
+int WriteBehind::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++drains_;
+  work_.notify_one();
+  progress_.wait(lock, [&] { return written_ == queued_; });
+  --drains_;
+  return error_;
+}
+
+void WriteBehind::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] {
+      const size_t waiting = size_t(queued_ - written_);
+      return stopping_ || waiting >= batch() || (waiting > 0 && drains_ > 0);
+    });
+    const size_t waiting = size_t(queued_ - written_);
+    if (waiting == 0) {
+      if (stopping_) return;
+      continue;
+    }
+    // The queued bytes up to the end of the ring; the rest in the next round.
+    const size_t offset = size_t(written_ % capacity_);
+    const size_t piece = std::min(waiting, capacity_ - offset);
+    lock.unlock();
+    const int failure = WriteAll(fd_, ring_.get() + offset, piece);
+    lock.lock();
+    if (failure != 0) {
+      // The file is incomplete now: drop what is queued and refuse the rest.
+      error_ = failure;
+      written_ = queued_;
+    } else {
+      written_ += piece;
+    }
+    progress_.notify_all();
+  }
+}

@@ -1,0 +1,54 @@
+// Writing behind: bytes handed to a file are copied into a ring and written out by a thread of
+// their own, so that the writer goes on while the kernel fills the page cache. This is what the
+// cache of a system with lazy writing does for its callers; here it lets a job's blocks reach
+// the printer while their copy goes to the spool file.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// One caller queues at a time (the handle's user); the thread is the only writer of fd.
+class WriteBehind {
+ public:
+  static constexpr size_t kDefaultCapacity = 1 << 20;
+
+  // Writes to fd, which stays the caller's, at its current position. Null when the ring or
+  // the thread can't be had; the caller then writes for itself.
+  static std::unique_ptr<WriteBehind> Start(int fd, size_t capacity = kDefaultCapacity);
+  // Writes out what is queued, then ends the thread.
+  ~WriteBehind();
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Copies the bytes into the ring, waiting while it is full. Returns 0, or the errno of the
+  // first write that failed: from then on nothing more is written or queued.
+  int Queue(const void* data, size_t size);
+  // Waits until everything queued is in the file. Returns 0 or the errno of the first failure.
+  int Drain();
+
+ private:
+  WriteBehind(int fd, size_t capacity, std::unique_ptr<unsigned char[]> ring);
+  static void* RunThread(void* self);
+  void Run();
+  // Written out in one go once this much is waiting (or at once when a drain asks).
+  size_t batch() const { return capacity_ / 4; }
+
+  const int fd_;
+  const size_t capacity_;
+  std::unique_ptr<unsigned char[]> ring_;
+  std::mutex mutex_;
+  std::condition_variable work_;      // the thread waits here for bytes
+  std::condition_variable progress_;  // callers wait here for room or for a drain
+  uint64_t queued_ = 0;               // bytes ever queued
+  uint64_t written_ = 0;              // bytes ever written (or dropped after a failure)
+  int drains_ = 0;                    // callers waiting for the ring to empty
+  bool stopping_ = false;
+  int error_ = 0;
+  pthread_t thread_{};
+  bool running_ = false;  // the thread was started and is to be joined
+};
