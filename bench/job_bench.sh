@@ -109,6 +109,12 @@ if [ -z "$lpr" ]; then
     # reserve=rfc1179: the backend sends from 721-731 too, as root.
     lpr_run lpr_cups env DEVICE_URI="lpd://127.0.0.1:$lpd_port/hq?reserve=rfc1179" \
       /usr/lib/cups/backend/lpd 1 root bench 1 "" "$work/job-1g"
+    # Without a file the backend reads the job on standard input and, like harbrane's spooled
+    # mode, copies it to a temporary file first to learn its size. It polls descriptor 4, the
+    # scheduler's side channel, which must be open.
+    lpr_run lpr_cups_stdin env DEVICE_URI="lpd://127.0.0.1:$lpd_port/hq?reserve=rfc1179" \
+      TMPDIR="$work" sh -c 'exec /usr/lib/cups/backend/lpd 1 root bench 1 "" <"$0" 4</dev/null' \
+      "$work/job-1g"
   done
 fi
 
@@ -153,13 +159,17 @@ if [ -n "$lpr" ]; then
   echo "  $lpr"
 else
   header
-  row "harbrane print (spooled)" lpr_harbrane
   row "harbrane print (non-spool)" lpr_harbrane_direct
-  row "CUPS lpd backend" lpr_cups
-  ratio "wall harbrane spooled/CUPS lpd" 1.10 "${wall[lpr_harbrane]:-}" "${wall[lpr_cups]:-}"
-  ratio "CPU  harbrane spooled/CUPS lpd" "" "${cpu[lpr_harbrane]:-}" "${cpu[lpr_cups]:-}"
-  ratio "wall harbrane non-spool/CUPS lpd" 1.10 "${wall[lpr_harbrane_direct]:-}" "${wall[lpr_cups]:-}"
-  ratio "CPU  harbrane non-spool/CUPS lpd" "" "${cpu[lpr_harbrane_direct]:-}" "${cpu[lpr_cups]:-}"
+  row "CUPS lpd backend (file)" lpr_cups
+  row "harbrane print (spooled)" lpr_harbrane
+  row "CUPS lpd backend (stdin)" lpr_cups_stdin
+  echo "  Sending while reading, the size known: harbrane non-spool against the backend given the file"
+  ratio "wall harbrane non-spool/CUPS file" 1.10 "${wall[lpr_harbrane_direct]:-}" "${wall[lpr_cups]:-}"
+  ratio "CPU  harbrane non-spool/CUPS file" "" "${cpu[lpr_harbrane_direct]:-}" "${cpu[lpr_cups]:-}"
+  echo "  Copying the job first to learn its size: harbrane spooled against the backend on stdin"
+  ratio "wall harbrane spooled/CUPS stdin" 1.10 "${wall[lpr_harbrane]:-}" "${wall[lpr_cups_stdin]:-}"
+  ratio "CPU  harbrane spooled/CUPS stdin" "" "${cpu[lpr_harbrane]:-}" "${cpu[lpr_cups_stdin]:-}"
+  ratio "wall harbrane spooled/CUPS file" "" "${wall[lpr_harbrane]:-}" "${wall[lpr_cups]:-}"
 fi
 echo
 echo "Peak memory of harbrane print (RAW), aim: the same for both sizes and under 16 MiB"
