@@ -36,7 +36,7 @@ class WriteBehind {
   static void* RunThread(void* self);
   void Run();
   // Written out in one go once this much is waiting (or at once when a drain asks).
-  size_t batch() const { return capacity_ / 4; }
+  size_t batch() const { return capacity_ / 4 + 1; }
 
   const int fd_;
   const size_t capacity_;

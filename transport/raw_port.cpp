@@ -105,6 +105,10 @@ BOOL RawOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
 }
 
 BOOL RawEndData(IniPort* port) {
-  DisconnectServer(port, &port->socket, FALSE);
-  return TRUE;
+  if (port->socket == INVALID_SOCKET) return TRUE;
+  // Sent is not printed: the job is the printer's once it has taken every byte. A printer that
+  // resets or stops reading now fails the job, and its connection is aborted.
+  const BOOL delivered = WaitForDelivery(port, port->socket, SOCKET_CHECK_JOB_STOP);
+  DisconnectServer(port, &port->socket, !delivered);
+  return delivered;
 }

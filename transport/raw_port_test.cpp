@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -310,6 +311,54 @@ TEST_F(RawPortTest, DeletingTheJobAbortsABlockedSend) {
   EXPECT_EQ(seen.end, PeerEnd::kError);
   EXPECT_EQ(seen.error, ECONNRESET);
   EXPECT_LT(seen.bytes, port->bytesDelivered);
+}
+
+// Sent is not printed: the end of the job waits until the printer has acknowledged every
+// byte. The job fits into the socket's buffers, so every send succeeds before the printer
+// has read anything; what the printer then does decides the job.
+TEST_F(RawPortTest, TheEndWaitsUntilThePrinterHasTakenEveryByte) {
+  SetClockScale(1000);
+  const std::string job = MakeJob(200000, 9);
+  enum class Then { kReads, kResets, kStaysStill };
+  struct Case {
+    const char* what;
+    Then then;
+    BOOL delivered;
+    DWORD code;
+  } cases[] = {
+      {"the printer reads it all", Then::kReads, TRUE, 0},
+      {"the printer resets", Then::kResets, FALSE, ERROR_CODE_SOCKET},
+      {"the printer reads nothing for longer than the time-out", Then::kStaysStill, FALSE,
+       ERROR_CODE_TIMEOUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto peer = std::make_unique<FaultPeer>(NeverReadingPeer(16384));
+    IniPort* port = AddPort(u"127.0.0.1", peer->port());
+    port->timeout = c.then == Then::kStaysStill ? 60000 : NO_TIMEOUT;
+    ASSERT_TRUE(SendJob(port, job));
+    std::thread printer([&] {
+      Sleep(5000);  // clock ms: the end is waiting by now
+      if (c.then == Then::kReads) peer->StartReading();
+      // Closing a socket with unread data resets the connection.
+      if (c.then == Then::kResets) peer.reset();
+    });
+    EXPECT_EQ(RawEndData(port), c.delivered);
+    printer.join();
+    EXPECT_EQ(port->errorCode, c.code);
+    EXPECT_EQ(port->socket, INVALID_SOCKET);
+    if (c.then == Then::kReads) {
+      PeerConnection seen = peer->WaitForEnd(0);
+      EXPECT_EQ(seen.end, PeerEnd::kEof);
+      EXPECT_EQ(seen.sha256, Sha256Hex(job));
+    }
+    if (c.then == Then::kStaysStill) {
+      peer->StartReading();
+      PeerConnection seen = peer->WaitForEnd(0);
+      EXPECT_EQ(seen.end, PeerEnd::kError) << "the connection was aborted";
+      EXPECT_LT(seen.bytes, job.size());
+    }
+  }
 }
 
 TEST_F(RawPortTest, JobsArriveIntactAtSocat) {

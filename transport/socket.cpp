@@ -2,6 +2,8 @@
 #include "transport/socket.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -231,6 +233,56 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
     }
   }
   // The job is being deleted: stop without an error code of our own.
+  return FALSE;
+}
+
+BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
+  DWORD lastProgress = GetTickCount();
+  int unacknowledged = INT_MAX;
+  bool peerClosed = false;
+  while (!IsJobStopping(port, flags)) {
+    // A reset shows as the socket's error, or as a connection that has ended.
+    int error = 0;
+    socklen_t length = sizeof(error);
+    tcp_info info{};
+    socklen_t infoLength = sizeof(info);
+    int queued = 0;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0 ||
+        getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &infoLength) != 0 ||
+        ioctl(socket, SIOCOUTQ, &queued) != 0) {
+      WSASetLastError(WsaErrorFromErrno(error != 0 ? error : errno));
+      port->errorCode = ERROR_CODE_SOCKET;
+      return FALSE;
+    }
+    // Sent and not yet acknowledged, or not yet sent.
+    if (queued == 0) return TRUE;
+    if (info.tcpi_state == TCP_CLOSE) {
+      WSASetLastError(WSAECONNRESET);
+      port->errorCode = ERROR_CODE_SOCKET;
+      return FALSE;
+    }
+    if (queued < unacknowledged) {
+      unacknowledged = queued;
+      lastProgress = GetTickCount();
+    }
+    if (HasTimedOut(port, lastProgress)) {
+      port->errorCode = ERROR_CODE_TIMEOUT;
+      return FALSE;
+    }
+    // What the printer sends meanwhile is read away. After its end of data there is nothing
+    // more to wait for on the socket, only the time.
+    if (peerClosed) {
+      Sleep(kDeliveryPoll);
+    } else if (CheckForRecv(socket, kDeliveryPoll)) {
+      BYTE discard[256];
+      ssize_t got = Calls().recv(socket, discard, sizeof(discard), MSG_DONTWAIT);
+      if (got == 0) peerClosed = true;
+      if (got < 0 && SetErrorFromErrno() != WSAEWOULDBLOCK) {
+        port->errorCode = ERROR_CODE_SOCKET;
+        return FALSE;
+      }
+    }
+  }
   return FALSE;
 }
 

@@ -56,6 +56,7 @@ constexpr DWORD SOCKET_CHECK_JOB_STOP = 0x1;
 
 constexpr DWORD kSocketPieceSize = 16384;
 constexpr DWORD kSocketWaitSlice = 15000;  // ms
+constexpr DWORD kDeliveryPoll = 100;       // ms between looks at what the peer acknowledged
 
 // The address type of the layer. Every socket is IPv4 TCP; this is the one place that knows.
 using SocketAddress = sockaddr_in;
@@ -103,6 +104,11 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort);
 // the bytes sent and is never reset here.
 BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
                 DWORD flags);
+// Waits until the peer has acknowledged every byte sent on the socket, reading away what it
+// sends meanwhile: 1 when it has, else 0 with the error code set (2 the connection failed or
+// was reset, 3 no byte acknowledged within the port's time-out) or, for a job being deleted,
+// left as it was. Bytes only queued here are not yet with the peer.
+BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags);
 // SendPacket in pieces of at most 16384 bytes; 0 at the first failure.
 BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
               DWORD flags);
