@@ -274,12 +274,17 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
     if (peerClosed) {
       Sleep(kDeliveryPoll);
     } else if (CheckForRecv(socket, kDeliveryPoll)) {
-      BYTE discard[256];
-      ssize_t got = Calls().recv(socket, discard, sizeof(discard), MSG_DONTWAIT);
-      if (got == 0) peerClosed = true;
-      if (got < 0 && SetErrorFromErrno() != WSAEWOULDBLOCK) {
-        port->errorCode = ERROR_CODE_SOCKET;
-        return FALSE;
+      // A bounded number of reads, so that a talkative printer can't hold off the next look.
+      BYTE discard[4096];
+      for (int read = 0; read < 64; ++read) {
+        ssize_t got = Calls().recv(socket, discard, sizeof(discard), MSG_DONTWAIT);
+        if (got > 0) continue;
+        if (got == 0) peerClosed = true;
+        if (got < 0 && SetErrorFromErrno() != WSAEWOULDBLOCK) {
+          port->errorCode = ERROR_CODE_SOCKET;
+          return FALSE;
+        }
+        break;
       }
     }
   }
