@@ -91,7 +91,12 @@ int main(int argc, char** argv) {
     return ReportError("unknown command \"" + command + "\"", 2);
   }
   if (!CheckOptions(line, options->second)) return 2;
-  if (auto registry = GetOption(line, "registry")) SetRegistryPath(*registry);
+  if (auto registry = GetOption(line, "registry")) {
+    if (registry->empty()) return ReportError("--registry needs a file name", 2);
+    SetRegistryPath(*registry);
+  }
+  // The screenshot command keeps a registry of its own; every other one needs this one.
+  if (command != "screenshot" && !CheckRegistry(&error)) return ReportError(error);
 
   if (command == "show") return RunShowCommand(line);
   if (command == "jobs") return RunJobsCommand(line);

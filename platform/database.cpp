@@ -10,17 +10,24 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/checked_file.h"
+#include "platform/environment.h"
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kSystemFolder = "/var/lib/harbrane";
 constexpr const char* kFileName = "registry.db";
+// Marks a file as ours in its header ("Hrbr"), so that another program's database is never
+// taken for a registry.
+constexpr int kApplicationId = 0x48726272;
 
 struct CachedStatement {
   sqlite3_stmt* stmt = nullptr;
@@ -67,6 +74,7 @@ sqlite3* gpDb = nullptr;
 bool gbInherited = false;    // gpDb was opened by the parent of this forked process
 std::string gszChosenPath;   // as given to SetDatabasePath; empty: choose from the environment
 std::string gszOpenPath;     // the file gpDb has open
+std::string gszOpenProblem;  // why the last opening failed, "" when the reason is SQLite's
 bool gbPathChanged = false;  // SetDatabasePath was called from inside a callback
 int giCallDepth = 0;         // callbacks running (nested ones counted too)
 int giTransactionDepth = 0;
@@ -77,8 +85,8 @@ std::once_flag gForkHandlersOnce;
 
 thread_local int tiLastError = SQLITE_OK;
 
-std::string GetEnv(const char* name) {
-  const char* value = std::getenv(name);
+std::string GetTrustedEnv(const char* name) {
+  const char* value = GetTrustedEnvironment(name);
   return value ? value : "";
 }
 
@@ -107,19 +115,18 @@ bool MakeFolders(const std::string& path) {
 }
 
 // The default file. With create, a missing system folder is created when possible; without,
-// it is only judged whether it could be.
+// it is only judged whether it could be. "" when HARBRANE_REGISTRY is set but empty.
 std::string ChooseDefaultPath(bool create) {
-  std::string fromEnv = GetEnv("HARBRANE_REGISTRY");
-  if (!fromEnv.empty()) return fromEnv;
+  if (const char* fromEnv = GetTrustedEnvironment("HARBRANE_REGISTRY")) return fromEnv;
   if (IsWritableFolder(kSystemFolder)) return std::string(kSystemFolder) + "/" + kFileName;
   struct stat st;
   if (stat(kSystemFolder, &st) != 0 && errno == ENOENT) {
     bool possible = create ? mkdir(kSystemFolder, 0700) == 0 : IsWritableFolder("/var/lib");
     if (possible) return std::string(kSystemFolder) + "/" + kFileName;
   }
-  std::string state = GetEnv("XDG_STATE_HOME");
+  std::string state = GetTrustedEnv("XDG_STATE_HOME");
   if (state.empty() || state[0] != '/') {
-    std::string home = GetEnv("HOME");
+    std::string home = GetTrustedEnv("HOME");
     if (home.empty()) {
       if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
     }
@@ -249,39 +256,106 @@ void InstallForkHandlers() {
                  });
 }
 
+// Runs a query of one integer column; false with the error recorded when it fails.
+bool QueryInt(sqlite3* db, const char* sql, int64_t* value) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) *value = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+  SetLastDatabaseError(rc);
+  return false;
+}
+
+// Whether an opened file is ours: it carries our application id, or is empty, or (written
+// before the id was given) holds our key table. *marked tells whether the id is there.
+bool IsOurDatabase(sqlite3* db, bool* marked) {
+  int64_t id = 0;
+  int64_t tables = 0;
+  int64_t ours = 0;
+  if (!QueryInt(db, "PRAGMA application_id", &id)) return false;
+  *marked = id == kApplicationId;
+  if (*marked) return true;
+  if (id != 0) return false;
+  if (!QueryInt(db, "SELECT count(*) FROM sqlite_master", &tables) ||
+      !QueryInt(db,
+                "SELECT count(*) FROM pragma_table_info('reg_keys') "
+                "WHERE name IN ('id', 'parent', 'name', 'path_fold')",
+                &ours)) {
+    return false;
+  }
+  return tables == 0 || ours == 4;
+}
+
+// Records why the file at path cannot be used, and the SQLite code; false, for the caller
+// to return.
+bool RefuseFile(const std::string& path, const std::string& problem, int code = SQLITE_CANTOPEN) {
+  gszOpenProblem = path + " " + problem;
+  SetLastDatabaseError(code);
+  return false;
+}
+
 bool OpenConnection() {
   std::call_once(gForkHandlersOnce, InstallForkHandlers);
+  gszOpenProblem.clear();
   std::string path = gszChosenPath.empty() ? ChooseDefaultPath(true) : gszChosenPath;
+  if (path.empty()) {
+    gszOpenProblem = "HARBRANE_REGISTRY is set but empty";
+    SetLastDatabaseError(SQLITE_CANTOPEN);
+    return false;
+  }
   if (!MakeFolders(ParentFolder(path))) {
-    SetLastDatabaseError(SQLITE_CANTOPEN);
-    return false;
+    return RefuseFile(ParentFolder(path), std::string("cannot be created: ") + strerror(errno));
   }
-  // Create the file with its final mode before SQLite sees it; SQLite gives the -wal and
-  // -shm files the mode of the database file. Files left by an older run are tightened too.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastDatabaseError(SQLITE_CANTOPEN);
-    return false;
-  }
-  fchmod(fd, 0600);
+  // The file is created with its final mode before SQLite sees it (SQLite gives the -wal and
+  // -shm files the mode of the database file); one that is there already must be a regular
+  // file of ours, and its mode is left as it is. The journals must not be links either.
+  bool created = false;
+  std::string problem;
+  int fd = OpenOwnFile(path, &created, &problem);
+  if (fd < 0) return RefuseFile(path, problem);
+  struct stat checked;
+  bool statted = fstat(fd, &checked) == 0;
   close(fd);
-  chmod((path + "-wal").c_str(), 0600);
-  chmod((path + "-shm").c_str(), 0600);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!IsMissingOrOwnFile(path + suffix, &problem)) return RefuseFile(path + suffix, problem);
+  }
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     SetLastDatabaseError(rc);
     sqlite3_close_v2(db);
-    return false;
+    return RefuseFile(path, std::string("cannot be opened: ") + sqlite3_errstr(rc));
+  }
+  // The file SQLite opened must be the one checked.
+  struct stat named;
+  if (!statted || lstat(path.c_str(), &named) != 0 || named.st_dev != checked.st_dev ||
+      named.st_ino != checked.st_ino) {
+    sqlite3_close_v2(db);
+    return RefuseFile(path, "changed while it was opened");
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Nothing is written to a file that is not ours, not even the journal mode in its header.
+  bool marked = false;
+  if (!IsOurDatabase(db, &marked)) {
+    int error = GetLastDatabaseError();
+    sqlite3_close_v2(db);
+    if (error == SQLITE_OK) return RefuseFile(path, "is a database of another program");
+    return RefuseFile(
+        path, std::string("is not a registry database (") + sqlite3_errstr(error) + ")", error);
+  }
   // A larger page cache (8 MiB, filled only as used) keeps tens of thousands of keys in memory.
   if (!RunPragma(db, "PRAGMA journal_mode=WAL") || !RunPragma(db, "PRAGMA synchronous=NORMAL") ||
-      !RunPragma(db, "PRAGMA cache_size=-8192")) {
+      !RunPragma(db, "PRAGMA cache_size=-8192") ||
+      (!marked &&
+       !RunPragma(db, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str()))) {
+    int error = GetLastDatabaseError();
     sqlite3_close_v2(db);
-    return false;
+    return RefuseFile(path, std::string("cannot be used: ") + sqlite3_errstr(error), error);
   }
   gpDb = db;
   gbInherited = false;
@@ -292,8 +366,7 @@ bool OpenConnection() {
     if (!ApplySchema(db, schema.sql)) {
       int error = GetLastDatabaseError();
       CloseConnection();
-      SetLastDatabaseError(error);
-      return false;
+      return RefuseFile(path, std::string("cannot be used: ") + sqlite3_errstr(error), error);
     }
   }
   return true;
@@ -384,6 +457,11 @@ bool RunInReadTransaction(const std::function<bool(sqlite3*)>& work) {
 
 int GetLastDatabaseError() {
   return tiLastError;
+}
+
+std::string GetDatabaseOpenProblem() {
+  std::lock_guard lock(gMutex);
+  return gszOpenProblem;
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) {

@@ -8,12 +8,16 @@
 //   3. runs its SQL through Statement, which reuses one prepared statement per SQL text.
 //
 // The connection opens lazily on first use, in WAL mode with synchronous=NORMAL: a killed
-// process never loses a committed transaction. The file and its -wal/-shm companions are
-// mode 0600, its folder 0700. A process-wide recursive lock serialises every use of the
-// connection, so a callback may call WithDatabase or RunInTransaction again on the same
-// thread (a nested transaction is a savepoint of the outer one). A forked child never uses
-// its parent's connection: fork handlers mark it, and the child's first use closes it and
-// opens its own. A fork waits while another thread is inside a callback.
+// process never loses a committed transaction. The file is opened only when it is a regular
+// file of this user (never through a symbolic link, nor when its -wal/-shm companions are
+// links) holding our application id, our tables or nothing; else it is created exclusively
+// with mode 0600 (its companions take that mode), in folders made with mode 0700. The mode
+// of a file that is there already is left alone, and a file that is refused is not written. A
+// process-wide recursive lock serialises every use of the connection, so a callback may call
+// WithDatabase or RunInTransaction again on the same thread (a nested transaction is a savepoint of
+// the outer one). A forked child never uses its parent's connection: fork handlers mark it, and the
+// child's first use closes it and opens its own. A fork waits while another thread is inside a
+// callback.
 #pragma once
 
 #include <sqlite3.h>
@@ -23,8 +27,9 @@
 #include <string>
 #include <string_view>
 
-// Chooses the database file; empty chooses again from the environment: $HARBRANE_REGISTRY,
-// else /var/lib/harbrane/registry.db when that folder is writable or can be created, else
+// Chooses the database file; empty chooses again from the environment: $HARBRANE_REGISTRY
+// (ignored in secure-execution mode; set but empty, no file is opened), else
+// /var/lib/harbrane/registry.db when that folder is writable or can be created, else
 // $XDG_STATE_HOME/harbrane/registry.db (~/.local/state when unset). The open connection is
 // closed (after the running callback, when called from one); the next use opens the file.
 void SetDatabasePath(const std::string& path);
@@ -53,6 +58,10 @@ bool RunInTransaction(const std::function<bool(sqlite3*)>& work);
 // reads). Writes inside it fail with SQLITE_READONLY. Inside a write transaction it simply
 // runs work. False when work returned false or the transaction failed.
 bool RunInReadTransaction(const std::function<bool(sqlite3*)>& work);
+
+// Why the last opening of the file failed, as "PATH is a symbolic link", or "" when the file
+// was opened or the reason is only the SQLite result code.
+std::string GetDatabaseOpenProblem();
 
 // The SQLite result code of the calling thread's last failed opening, transaction or
 // statement (SQLITE_CANTOPEN, SQLITE_BUSY, SQLITE_FULL...); SQLITE_OK after none.

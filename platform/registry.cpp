@@ -285,6 +285,16 @@ std::string GetRegistryPath() {
   return GetDatabasePath();
 }
 
+bool CheckRegistry(std::string* reason) {
+  if (EnsureRegistrySchema()) return true;
+  std::string problem = GetDatabaseOpenProblem();
+  *reason = "registry " +
+            (problem.empty()
+                 ? GetRegistryPath() + " cannot be used: " + sqlite3_errstr(GetLastDatabaseError())
+                 : problem);
+  return false;
+}
+
 LONG OpenRegKey(HKEY parent, const char16_t* subKey, DWORD access, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;

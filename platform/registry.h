@@ -41,13 +41,17 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // Longest key name, in characters; a longer name is refused with ERROR_INVALID_PARAMETER.
 constexpr size_t kMaxRegKeyNameLength = 255;
 
-// Chooses the database file: the given path, else $HARBRANE_REGISTRY, else
+// Chooses the database file: the given path, else $HARBRANE_REGISTRY (ignored in
+// secure-execution mode; set but empty, no file is used), else
 // /var/lib/harbrane/registry.db when that folder is writable, else
 // $XDG_STATE_HOME/harbrane/registry.db (~/.local/state when unset). Takes effect for the
 // next opening; call before the first registry access (tests may call it again to switch files).
 void SetRegistryPath(const std::string& path);
 // The file that is or will be used.
 std::string GetRegistryPath();
+// Opens the file now. False when it cannot be used, with *reason saying why in one line
+// ("registry /x/registry.db is a symbolic link"); a file that is refused is left untouched.
+bool CheckRegistry(std::string* reason);
 
 // Writing values through a key opened without KEY_SET_VALUE, and creating a subkey under
 // one opened without KEY_CREATE_SUB_KEY, give ERROR_ACCESS_DENIED (reads are not checked).

@@ -1,0 +1,106 @@
+// Opening and reading files from outside without following links or waiting on devices.
+#include "platform/checked_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Why a file found at a name is refused, or "" when it is a regular file of this user.
+std::string Judge(const struct stat& info) {
+  if (S_ISLNK(info.st_mode)) return "is a symbolic link";
+  if (!S_ISREG(info.st_mode)) return "is not a regular file";
+  if (info.st_uid != geteuid()) return "belongs to another user";
+  return "";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int OpenOwnFile(const std::string& path, bool* created, std::string* problem) {
+  *created = false;
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) {
+    if (errno != ENOENT) {
+      *problem = std::strerror(errno);
+      return -1;
+    }
+    // O_EXCL with O_NOFOLLOW: a link planted meanwhile, even a dangling one, is not followed.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      *created = true;
+      return fd;
+    }
+    if (errno != EEXIST || lstat(path.c_str(), &named) != 0) {
+      *problem = std::strerror(errno);
+      return -1;
+    }
+  }
+  // The name is judged before opening (a device is never opened) and the file opened is
+  // judged again, so that a file swapped in between is refused too.
+  *problem = Judge(named);
+  if (!problem->empty()) return -1;
+  int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
+    return -1;
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !SameFile(named, opened) || !(*problem = Judge(opened)).empty()) {
+    if (problem->empty()) *problem = "changed while it was opened";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool IsMissingOrOwnFile(const std::string& path, std::string* problem) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return true;
+    *problem = std::strerror(errno);
+    return false;
+  }
+  *problem = Judge(named);
+  return problem->empty();
+}
+
+bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes) {
+  bytes->clear();
+  // O_NONBLOCK: opening a FIFO does not wait for a writer; it is refused just below.
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else if (size_t(info.st_size) > limit) {
+    error = EFBIG;
+  }
+  // Read to the end, but never past the limit: the file may grow while it is read.
+  char chunk[65536];
+  while (error == 0) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    if (bytes->size() + size_t(got) > limit)
+      error = EFBIG;
+    else
+      bytes->append(chunk, size_t(got));
+  }
+  close(fd);
+  if (error == 0) return true;
+  bytes->clear();
+  errno = error;
+  return false;
+}
