@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 
+#include "platform/environment.h"
+
 std::string GetMonitorLibraryPath() {
-  if (const char* path = std::getenv("HARBRANE_MONITOR"); path && *path) return path;
+  if (const char* path = GetTrustedEnvironment("HARBRANE_MONITOR"); path && *path) return path;
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) return "libquorvale.so";

@@ -10,7 +10,8 @@ struct LoadedMonitor {
   AddPrinterPortFunction addPrinterPort = nullptr;
 };
 
-// The library file: $HARBRANE_MONITOR, else libquorvale.so beside this program.
+// The library file: $HARBRANE_MONITOR (ignored in secure-execution mode), else
+// libquorvale.so beside this program.
 std::string GetMonitorLibraryPath();
 // Loads the library, calls InitializePrintMonitor and keeps the table; the library stays
 // loaded for the life of the process. On failure *error says why.

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/environment.h"
+
 namespace {
 
 bool IsSet(const char* name) {
@@ -16,7 +18,7 @@ bool IsSet(const char* name) {
 }  // namespace
 
 std::string GetViewPluginPath() {
-  if (const char* path = std::getenv("HARBRANE_VIEW_PLUGIN"); path && *path) return path;
+  if (const char* path = GetTrustedEnvironment("HARBRANE_VIEW_PLUGIN"); path && *path) return path;
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) return "libharbrane_qtview.so";
@@ -35,6 +37,13 @@ bool HostView::Start(const std::string& choice, std::string* error) {
     if (const char* fromEnvironment = std::getenv("HARBRANE_VIEW")) chosen = fromEnvironment;
   }
   if (chosen == "none") return true;
+  // Qt loads plugins that its own variables name; with the rights of secure-execution mode
+  // that would be code of the caller's choosing.
+  if (IsSecureExecution() && (chosen == "qt" || chosen.empty())) {
+    if (chosen.empty()) return true;
+    *error = "the Qt view is not loaded by a program with raised rights (setuid or capabilities)";
+    return false;
+  }
   if (chosen == "qt") return LoadQt(error);
   if (!chosen.empty()) {
     *error = "unknown view \"" + chosen + "\" (qt or none)";

@@ -5,7 +5,8 @@
 
 #include "view/qt/qt_view.h"
 
-// The plugin file: $HARBRANE_VIEW_PLUGIN, else libharbrane_qtview.so beside this program.
+// The plugin file: $HARBRANE_VIEW_PLUGIN (ignored in secure-execution mode), else
+// libharbrane_qtview.so beside this program.
 std::string GetViewPluginPath();
 
 // The view of this run of harbrane; stopped when it goes away.
@@ -19,6 +20,7 @@ class HostView {
   // choice is --view (else $HARBRANE_VIEW): "qt" loads the Qt view and fails without it;
   // "none" shows nothing, so the unattended policy answers every dialog; empty loads the Qt
   // view when $DISPLAY or $WAYLAND_DISPLAY is set and goes on without it when it can't start.
+  // In secure-execution mode the Qt view is never loaded ("qt" fails).
   // False with *error for an unknown choice or a Qt view that was asked for and can't start.
   bool Start(const std::string& choice, std::string* error);
   bool IsShown() const { return stop_ != nullptr; }

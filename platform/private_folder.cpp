@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/environment.h"
 #include "platform/win_types.h"
 
 int OpenPrivateFolder(const std::string& path) {
@@ -34,7 +35,7 @@ int OpenPrivateFolder(const std::string& path) {
 }
 
 std::string TemporaryBase() {
-  const char* tmp = std::getenv("TMPDIR");
+  const char* tmp = GetTrustedEnvironment("TMPDIR");
   std::string base = tmp && *tmp ? tmp : "/tmp";
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;

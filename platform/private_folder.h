@@ -8,5 +8,6 @@
 // -1 with the last-error set.
 int OpenPrivateFolder(const std::string& path);
 
-// $TMPDIR, else /tmp, without a trailing slash ("" for the root).
+// $TMPDIR (ignored in secure-execution mode), else /tmp, without a trailing slash ("" for
+// the root).
 std::string TemporaryBase();

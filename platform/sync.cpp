@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/environment.h"
 #include "platform/private_folder.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -178,7 +179,7 @@ MutexObject* MutexFromHandle(HANDLE handle) {
 }
 
 std::string RuntimeFolderPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* runtime = GetTrustedEnvironment("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return std::string(runtime) + "/harbrane";
   return TemporaryBase() + "/harbrane-" + std::to_string(geteuid());
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev
-          sqlite3 libbenchmark-dev socat lpr cups time
+          sqlite3 libbenchmark-dev socat lpr cups time libcap2-bin util-linux
           qt6-base-dev fonts-noto-cjk fonts-dejavu-core)
 
 missing=()
