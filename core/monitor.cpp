@@ -129,18 +129,22 @@ BOOL DeletePortW(char16_t*, HWND, char16_t* portName) {
 
 BOOL AddPrinterPort(HWND owner, const void* settings, const char16_t* name, DWORD protocol) {
   BOOL result = FALSE;
-  if (!IsStorablePortName(name)) {
-    SetLastError(ERROR_INVALID_NAME);
-  } else {
+  DWORD error = ERROR_INVALID_NAME;
+  if (IsStorablePortName(name)) {
     SplSemLock lock;
     if (CreatePortEntry(settings, name, protocol)) {
       result = CreateRegPortInfo(settings, name, protocol);
+      error = GetLastError();
       if (!result) DeletePortEntry(name);
+    } else {
+      error = GetLastError();
     }
   }
   if (!result) {
     MessageBoxFromIni(owner, u"ZULMSG.INI", u"MESSAGE", u"ADD_PORT_ERROR", u"TITLE",
                       MB_ICONEXCLAMATION, nullptr);
+    // The caller may tell a port that another process added from other failures.
+    SetLastError(error);
   }
   return result;
 }

@@ -23,7 +23,9 @@ BOOL CreateRegPortInfo(const void* settings, const char16_t* name, DWORD protoco
     LONG created = CreateRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_WRITE | KEY_READ,
                                 key.put(), &disposition);
     if (created != ERROR_SUCCESS) return created;
-    if (disposition != REG_CREATED_NEW_KEY) return ERROR_SUCCESS;
+    // Inside the transaction the key can't appear meanwhile: of two processes adding one
+    // name, the second finds the first one's key and fails instead of storing nothing.
+    if (disposition != REG_CREATED_NEW_KEY) return LONG(ERROR_ALREADY_EXISTS);
     if (!RegSetDWORD(key.get(), u"PrintMode", protocol) ||
         !RegSetDWORD(key.get(), u"NonSpool", 0) ||
         !gPortFunc[protocol].createRegPort(key.get(), settings)) {
@@ -31,6 +33,7 @@ BOOL CreateRegPortInfo(const void* settings, const char16_t* name, DWORD protoco
     }
     return ERROR_SUCCESS;
   });
+  if (result != ERROR_SUCCESS) SetLastError(DWORD(result));
   return result == ERROR_SUCCESS;
 }
 

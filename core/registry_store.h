@@ -10,7 +10,8 @@ inline constexpr char16_t gszPortsKey[] =
     u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port\\Ports";
 
 // Creates the port's key and, only when it is new, writes PrintMode, NonSpool and the
-// kind's values. An existing key is left untouched and the call still succeeds.
+// kind's values. An existing key is left untouched and the call fails with the last-error
+// ERROR_ALREADY_EXISTS (another process may have added the port meanwhile).
 BOOL CreateRegPortInfo(const void* settings, const char16_t* name, DWORD protocol);
 // Reads the common values and the kind's values into the record.
 BOOL GetRegPortInfo(IniPort* port, const char16_t* name);

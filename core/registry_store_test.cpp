@@ -100,7 +100,9 @@ TEST_F(RegistryStore, ExistingKeyIsLeftUntouched) {
   ASSERT_TRUE(WriteRegistry(PortKey(u"L1").c_str(), u"NonSpool", "\1\0\0\0", 4, REG_DWORD));
   RawPort raw{};
   std::memcpy(raw.hostName, u"new", 6);
-  EXPECT_TRUE(CreateRegPortInfo(&raw, u"l1", PROTOCOL_RAW));
+  SetLastError(0);
+  EXPECT_FALSE(CreateRegPortInfo(&raw, u"l1", PROTOCOL_RAW));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(ReadPortDword(u"L1", u"PrintMode"), PROTOCOL_LPR);
   EXPECT_EQ(ReadPortDword(u"L1", u"NonSpool"), 1u);
   EXPECT_EQ(ReadPortDword(u"L1", u"PortNum"), 0u);

@@ -1,7 +1,9 @@
 // Tests of the harbrane port commands, each command run as a process of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry.h"
@@ -140,6 +142,41 @@ TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
     EXPECT_EQ(result.out, "") << what;
   }
   EXPECT_EQ(DumpRegistry(), before);
+}
+
+TEST_F(Cli, OfProcessesAddingOneNameAtOnceOnlyOneSucceeds) {
+  // Each name is added at once by four RAW and four LPR adds; exactly one of them stores it,
+  // every other one says the port exists, and the stored kind is the winner's.
+  constexpr int kNames = 4;
+  constexpr int kAddsPerName = 8;
+  std::vector<ProgramResult> results(kNames * kAddsPerName);
+  std::vector<std::thread> adds;
+  for (int i = 0; i < int(results.size()); ++i) {
+    adds.emplace_back([&, i] {
+      std::string name = "SAME" + std::to_string(i / kAddsPerName);
+      results[i] = i % 2 ? Harbrane({"add-port", "raw", "--name", name, "--host", "127.0.0.1"})
+                         : Harbrane({"add-port", "lpr", "--name", name, "--host", "127.0.0.1",
+                                     "--queue", "lp"});
+    });
+  }
+  for (std::thread& add : adds) add.join();
+  for (int n = 0; n < kNames; ++n) {
+    std::string name = "SAME" + std::to_string(n);
+    int winners = 0;
+    const char* kind = nullptr;
+    for (int i = n * kAddsPerName; i < (n + 1) * kAddsPerName; ++i) {
+      if (results[i].status == 0) {
+        ++winners;
+        kind = i % 2 ? "PrintMode\t2\n" : "PrintMode\t0\n";
+        continue;
+      }
+      EXPECT_EQ(results[i].status, 1);
+      EXPECT_EQ(results[i].err, "harbrane: a port named \"" + name + "\" already exists\n");
+    }
+    ASSERT_EQ(winners, 1) << name;
+    ProgramResult shown = Harbrane({"show", name});
+    EXPECT_NE(shown.out.find(kind), std::string::npos) << shown.out;
+  }
 }
 
 }  // namespace

@@ -156,14 +156,16 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
     return ReportError("unknown port kind \"" + kind + "\" (raw, lpr, ipp or email)", 2);
   }
   if (!built) return ReportError(error);
-  if (IsKnownPort(monitor, name)) {
-    return ReportError("a port named \"" + *nameOption + "\" already exists");
-  }
+  std::string exists = "a port named \"" + *nameOption + "\" already exists";
+  if (IsKnownPort(monitor, name)) return ReportError(exists);
 
   MessageBoxHandler previous = SetMessageBoxHandler(RememberMessage);
   gszLastMonitorMessage.clear();
   BOOL added = monitor.addPrinterPort(nullptr, settings, name.c_str(), protocol);
+  DWORD addError = GetLastError();
   SetMessageBoxHandler(previous);
+  // Another process added the name since the list above was read.
+  if (!added && addError == ERROR_ALREADY_EXISTS) return ReportError(exists);
   if (!added) {
     return ReportError("cannot add port \"" + *nameOption + "\"" +
                        (gszLastMonitorMessage.empty()
