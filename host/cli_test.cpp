@@ -15,9 +15,10 @@ namespace {
 
 class Cli : public RegistryTest {
  protected:
-  ProgramResult Harbrane(std::vector<std::string> arguments) {
+  ProgramResult Harbrane(std::vector<std::string> arguments,
+                         const std::vector<std::string>& environment = {}) {
     arguments.insert(arguments.begin(), {"--registry", registryPath_});
-    return RunProgram(GetBuildBinFolder() + "/harbrane", arguments);
+    return RunProgram(GetBuildBinFolder() + "/harbrane", arguments, environment);
   }
   void Add(const std::vector<std::string>& arguments) {
     std::vector<std::string> full{"add-port"};
@@ -126,6 +127,18 @@ TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
       {{"add-port", "raw", "--name", std::string(256, 'n'), "--host", "h"}, "not allowed"},
       {{"add-port", "raw", "--name", "R", "--host", std::string(65, 'h')}, "too long"},
       {{"add-port", "lpr", "--name", "L", "--host", "h"}, "--queue is required"},
+      {{"add-port", "lpr", "--name", "L", "--host", "h", "--queue", "lp\nx"},
+       "--queue must not hold a control character"},
+      {{"add-port", "lpr", "--name", "L", "--host", "h", "--queue", "lp\x7f"},
+       "--queue must not hold a control character"},
+      {{"add-port", "email", "--name", "M", "--server", "s", "--from", "a@example.com", "--to",
+        "b@example.com\r\nRCPT TO:<c@example.com>"},
+       "--to must not hold a control character"},
+      {{"add-port", "raw", "--name", "R", "--host", "127.0.0.1:21322"}, "bad host"},
+      {{"add-port", "lpr", "--name", "L", "--host", "-1", "--queue", "lp"}, "bad host"},
+      {{"add-port", "raw", "--name", "R", "--host", "a b"}, "bad host"},
+      {{"add-port", "raw", "--name", "R", "--host", "x..y"}, "bad host"},
+      {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--proxy", "-p:3128"}, "bad proxy"},
       {{"add-port", "tcp", "--name", "T", "--host", "h"}, "unknown port kind"},
       {{"add-port", "raw", "--name", "R", "--host", "h", "--bogus"}, "unknown option --bogus"},
       {{"frobnicate"}, "unknown command"},
@@ -142,6 +155,36 @@ TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
     EXPECT_EQ(result.out, "") << what;
   }
   EXPECT_EQ(DumpRegistry(), before);
+}
+
+TEST_F(Cli, EnvironmentValuesThatCanNeverWorkAreRefusedBeforeAnyCommand) {
+  std::string before = DumpRegistry();
+  struct Case {
+    const char* variable;
+    const char* says;
+  } cases[] = {
+      {"HARBRANE_CODEPAGE=2", "HARBRANE_CODEPAGE=2 names no code page"},
+      {"HARBRANE_CODEPAGE=3", "HARBRANE_CODEPAGE=3 names no code page"},
+      {"HARBRANE_CODEPAGE=42", "HARBRANE_CODEPAGE=42 names no code page"},
+      {"HARBRANE_CODEPAGE=1200", "HARBRANE_CODEPAGE=1200 names no code page"},
+      {"HARBRANE_CODEPAGE=1201", "HARBRANE_CODEPAGE=1201 names no code page"},
+      {"HARBRANE_CODEPAGE=12000", "HARBRANE_CODEPAGE=12000 names no code page"},
+      {"HARBRANE_LPD_PORT=0", "HARBRANE_LPD_PORT=0 is no port number"},
+      {"HARBRANE_LPD_PORT=70000", "HARBRANE_LPD_PORT=70000 is no port number"},
+      {"HARBRANE_LPD_PORT=printer", "HARBRANE_LPD_PORT=printer is no port number"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult result =
+        Harbrane({"add-port", "raw", "--name", "R", "--host", "127.0.0.1"}, {c.variable});
+    EXPECT_EQ(result.status, 2) << c.variable;
+    EXPECT_EQ(result.err.rfind(std::string("harbrane: ") + c.says, 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  EXPECT_EQ(DumpRegistry(), before);
+  // Host forms that do work.
+  Add({"raw", "--name", "V6", "--host", "::1"});
+  Add({"raw", "--name", "Dotted", "--host", "print_er-1.example."});
+  Add({"ipp", "--name", "I6", "--url", "ipp://127.0.0.1/ipp/print", "--proxy", "[::1]:3128"});
 }
 
 TEST_F(Cli, OfProcessesAddingOneNameAtOnceOnlyOneSucceeds) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/environment_settings.h"
 #include "host/job_commands.h"
 #include "host/local_ports.h"
 #include "host/monitor_loader.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     return ReportError("unknown command \"" + command + "\"", 2);
   }
   if (!CheckOptions(line, options->second)) return 2;
+  if (!CheckEnvironmentSettings(&error)) return ReportError(error, 2);
   if (auto registry = GetOption(line, "registry")) {
     if (registry->empty()) return ReportError("--registry needs a file name", 2);
     SetRegistryPath(*registry);

@@ -1,17 +1,57 @@
 // Settings records of each port kind, filled from the options of "harbrane add-port".
 #include "host/port_settings_builder.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace {
 
-// Copies a required or optional option into a fixed field, refusing what does not fit.
+bool HasControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+}
+
+// A host name (labels of letters, digits, "-" and "_" between dots, none starting or
+// ending with "-"), an IPv4 address or an IPv6 address. Anything else, such as a port
+// after a colon, would only fail at the first job.
+bool IsHostNameOrAddress(const std::string& host) {
+  in6_addr address;
+  if (inet_pton(AF_INET6, host.c_str(), &address) == 1) return true;
+  std::string_view rest(host);
+  if (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
+  if (rest.empty()) return false;
+  for (;;) {
+    size_t dot = rest.find('.');
+    std::string_view label = rest.substr(0, dot);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+      return false;
+    }
+    for (char c : label) {
+      bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+      if (!plain) return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    rest.remove_prefix(dot + 1);
+  }
+}
+
+// Copies a required or optional option into a fixed field, refusing what does not fit and
+// control characters, which would end a protocol line early (an LPR queue, a mail header).
 bool CopyOption(const CommandLine& line, const std::string& name, bool required, char16_t* field,
                 size_t capacity, std::string* error) {
   std::optional<std::string> value = GetOption(line, name);
   if (!value || value->empty()) {
     if (!required) return true;
     *error = "--" + name + " is required";
+    return false;
+  }
+  if (HasControlCharacter(*value)) {
+    *error = "--" + name + " must not hold a control character (such as a line feed)";
     return false;
   }
   std::u16string text = WideFromUtf8(*value);
@@ -21,6 +61,16 @@ bool CopyOption(const CommandLine& line, const std::string& name, bool required,
   }
   CopyWide(field, capacity, text);
   return true;
+}
+
+// Copies --host, which must be a host name or an address.
+bool CopyHost(const CommandLine& line, char16_t* field, size_t capacity, std::string* error) {
+  if (!CopyOption(line, "host", true, field, capacity, error)) return false;
+  std::string host = *GetOption(line, "host");
+  if (IsHostNameOrAddress(host)) return true;
+  *error = "bad host \"" + host +
+           "\" (a host name or an IP address, without a port: give the port with --port-num)";
+  return false;
 }
 
 }  // namespace
@@ -39,9 +89,7 @@ bool ParsePortNumber(const std::string& text, DWORD* value) {
 
 bool BuildRawSettings(const CommandLine& line, RawPort* settings, std::string* error) {
   *settings = {};
-  if (!CopyOption(line, "host", true, settings->hostName, std::size(settings->hostName), error)) {
-    return false;
-  }
+  if (!CopyHost(line, settings->hostName, std::size(settings->hostName), error)) return false;
   DWORD portNumber = RAW_DEFAULT_PORT;
   if (auto text = GetOption(line, "port-num"); text && !ParsePortNumber(*text, &portNumber)) {
     *error = "bad port number \"" + *text + "\" (a number from 1 to 65535)";
@@ -53,7 +101,7 @@ bool BuildRawSettings(const CommandLine& line, RawPort* settings, std::string* e
 
 bool BuildLprSettings(const CommandLine& line, LprPort* settings, std::string* error) {
   *settings = {};
-  if (!CopyOption(line, "host", true, settings->hostName, std::size(settings->hostName), error) ||
+  if (!CopyHost(line, settings->hostName, std::size(settings->hostName), error) ||
       !CopyOption(line, "queue", true, settings->queueName, std::size(settings->queueName),
                   error)) {
     return false;
@@ -85,7 +133,11 @@ bool BuildIppSettings(const CommandLine& line, IppPort* settings, std::string* e
   if (proxy) {
     size_t colon = proxy->rfind(':');
     DWORD proxyPort = 0;
-    if (colon == std::string::npos || colon == 0 ||
+    std::string proxyHost = proxy->substr(0, colon == std::string::npos ? 0 : colon);
+    if (proxyHost.size() > 2 && proxyHost.front() == '[' && proxyHost.back() == ']') {
+      proxyHost = proxyHost.substr(1, proxyHost.size() - 2);  // [IPv6]:PORT
+    }
+    if (colon == std::string::npos || !IsHostNameOrAddress(proxyHost) ||
         !ParsePortNumber(proxy->substr(colon + 1), &proxyPort)) {
       *error = "bad proxy \"" + *proxy + "\" (HOST:PORT with a port from 1 to 65535)";
       return false;

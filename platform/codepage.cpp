@@ -72,32 +72,37 @@ std::string IconvName(UINT codePage) {
   return "CP" + std::to_string(codePage);
 }
 
+// The code page of a locale's character set. The C and POSIX locales report ASCII; they are
+// taken as UTF-8, as current runtimes take them, and so is a set that is not known.
+UINT CodePageOfLocaleCharset(const char* charset) {
+  UINT codePage = CodePageFromCharset(charset);
+  return codePage && codePage != 20127 ? codePage : CP_UTF8;
+}
+
 // The character set of the locale the environment names, without changing the program's own
 // locale: the current one when the program has set one, else the one setlocale(LC_CTYPE, "")
 // would choose, else the charset part of the variable itself.
 UINT LocaleCodePage() {
   const char* current = setlocale(LC_CTYPE, nullptr);
   if (current && std::strcmp(current, "C") != 0 && std::strcmp(current, "POSIX") != 0) {
-    UINT codePage = CodePageFromCharset(nl_langinfo(CODESET));
-    return codePage ? codePage : CP_UTF8;
+    return CodePageOfLocaleCharset(nl_langinfo(CODESET));
   }
   if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
-    UINT codePage = CodePageFromCharset(nl_langinfo_l(CODESET, locale));
+    UINT codePage = CodePageOfLocaleCharset(nl_langinfo_l(CODESET, locale));
     freelocale(locale);
-    return codePage ? codePage : CP_UTF8;
+    return codePage;
   }
   const char* name = nullptr;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     name = std::getenv(variable);
     if (name && *name) break;
   }
-  if (!name || !*name) return 20127;
+  if (!name || !*name) return CP_UTF8;
   std::string_view locale(name);
   size_t dot = locale.find('.');
-  if (dot == std::string_view::npos) return 20127;
+  if (dot == std::string_view::npos) return CP_UTF8;
   std::string charset(locale.substr(dot + 1, locale.find('@') - dot - 1));
-  UINT codePage = CodePageFromCharset(charset.c_str());
-  return codePage ? codePage : CP_UTF8;
+  return CodePageOfLocaleCharset(charset.c_str());
 }
 
 UINT ResolveCodePage(UINT codePage) {
@@ -214,10 +219,62 @@ UINT CodePageFromCharset(const char* name) {
   return 0;
 }
 
-UINT GetACP() {
+namespace {
+
+bool IsUsableCodePage(UINT codePage) {
+  switch (codePage) {
+    case CP_ACP:
+    case CP_OEMCP:
+    case 2:     // the Macintosh code page of the thread: no code page of its own
+    case 3:     // the thread's code page: likewise
+    case 42:    // symbols
+    case 1200:  // UTF-16LE, UTF-16BE, UTF-32LE, UTF-32BE, UTF-7: not 8-bit text
+    case 1201:
+    case 12000:
+    case 12001:
+    case 65000:
+      return false;
+    case CP_UTF8:
+      return true;
+    default:
+      break;
+  }
+  for (bool toBytes : {true, false}) {
+    iconv_t cd = OpenDescriptor(codePage, toBytes);
+    if (cd == iconv_t(-1)) return false;
+    iconv_close(cd);
+  }
+  return true;
+}
+
+// The code page $HARBRANE_CODEPAGE names, 0 when it is unset, empty or names none that
+// works. Judged again only when the variable changes.
+UINT ForcedCodePage() {
+  thread_local std::string tLastText;
+  thread_local UINT tLastCodePage = 0;
   const char* forced = std::getenv("HARBRANE_CODEPAGE");
-  if (forced && *forced)
-    if (UINT codePage = CodePageFromCharset(forced); codePage > CP_OEMCP) return codePage;
+  std::string_view text = forced ? forced : "";
+  if (text != tLastText) {
+    tLastText = text;
+    UINT codePage = CodePageFromCharset(forced);
+    tLastCodePage = IsUsableCodePage(codePage) ? codePage : 0;
+  }
+  return tLastCodePage;
+}
+
+}  // namespace
+
+bool CheckCodePageSetting(std::string* reason) {
+  const char* forced = std::getenv("HARBRANE_CODEPAGE");
+  if (!forced || !*forced || ForcedCodePage()) return true;
+  *reason = std::string("HARBRANE_CODEPAGE=") + forced +
+            " names no code page that text can be converted to (give one such as 932, CP1252 "
+            "or UTF-8)";
+  return false;
+}
+
+UINT GetACP() {
+  if (UINT codePage = ForcedCodePage()) return codePage;
   static std::once_flag once;
   static UINT localeCodePage = CP_UTF8;
   std::call_once(once, [] { localeCodePage = LocaleCodePage(); });

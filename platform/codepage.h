@@ -1,9 +1,12 @@
 // Code-page conversion between UTF-16 and 8-bit text through iconv.
 //
-// The system (ANSI) code page is the locale's character set (nl_langinfo(CODESET)), unless
-// $HARBRANE_CODEPAGE names one (a number such as 932 or a name such as CP932). The OEM code
-// page is the same as the ANSI one on this platform.
+// The system (ANSI) code page is the locale's character set (nl_langinfo(CODESET)), UTF-8 for
+// the C and POSIX locales, unless $HARBRANE_CODEPAGE names one (a number such as 932 or a
+// name such as CP932) that text can be converted to; a value that names none (2, 42, UTF-16's
+// 1200...) is not used. The OEM code page is the same as the ANSI one on this platform.
 #pragma once
+
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -13,6 +16,10 @@ constexpr UINT CP_UTF8 = 65001;
 
 UINT GetACP();
 UINT GetOEMCP();
+
+// False, with *reason in one line, when $HARBRANE_CODEPAGE is set but names no code page
+// that text can be converted to (programs refuse to start on it).
+bool CheckCodePageSetting(std::string* reason);
 
 // The code page of a character-set name as the locale or iconv spells it ("UTF-8", "eucJP",
 // "SHIFT_JIS", "CP932", "ANSI_X3.4-1968", ...), compared without case, "-" and "_"; a

@@ -10,22 +10,9 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "testing/scoped_env.h"
 
 namespace {
-
-// Sets (or, with null, unsets) an environment variable for the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string ToBytes(UINT codePage, std::u16string_view text, BOOL* usedDefault = nullptr,
                     const char* defaultChar = nullptr) {
@@ -197,6 +184,29 @@ TEST(CodePageTest, EnvironmentOverridesSystemCodePage) {
   ScopedEnv env("HARBRANE_CODEPAGE", nullptr);
   EXPECT_NE(GetACP(), 0u);
   EXPECT_EQ(GetACP(), GetOEMCP());
+}
+
+TEST(CodePageTest, ACodePageSettingThatCanNeverWorkIsRefusedAndNotUsed) {
+  UINT locale = 0;
+  {
+    ScopedEnv env("HARBRANE_CODEPAGE", nullptr);
+    locale = GetACP();
+  }
+  for (const char* value : {"2", "3", "42", "1200", "1201", "12000", "12001", "65000", "0", "1",
+                            "99999", "bogus", "UTF-16"}) {
+    ScopedEnv env("HARBRANE_CODEPAGE", value);
+    std::string reason;
+    EXPECT_FALSE(CheckCodePageSetting(&reason)) << value;
+    EXPECT_NE(reason.find(std::string("HARBRANE_CODEPAGE=") + value + " names no code page"),
+              std::string::npos)
+        << reason;
+    EXPECT_EQ(GetACP(), locale) << value;
+  }
+  for (const char* value : {"932", "CP1252", "UTF-8", "65001", "20127", ""}) {
+    ScopedEnv env("HARBRANE_CODEPAGE", value);
+    std::string reason;
+    EXPECT_TRUE(CheckCodePageSetting(&reason)) << value << ": " << reason;
+  }
 }
 
 TEST(CodePageTest, ThreadsConvertIndependently) {

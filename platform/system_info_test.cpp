@@ -10,22 +10,9 @@
 #include <string>
 
 #include "platform/text.h"
+#include "testing/scoped_env.h"
 
 namespace {
-
-// Sets (or, with null, unsets) an environment variable for the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(SystemInfoTest, LanguageIdFromLocale) {
   struct Case {

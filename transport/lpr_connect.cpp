@@ -16,13 +16,14 @@ namespace {
 // The next reserved source port of all LPR ports. GUARDED_BY(SpoolerSection).
 WORD uPortNo = kLprFirstSourcePort;
 
-// The port number that a text holds (decimal, 1-65535), or 0.
+// The port number that a text holds (decimal digits only, 1-65535), or 0.
 WORD ParsePortNumber(const char* text) {
-  if (!text || !*text) return 0;
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value < 1 || value > 65535) return 0;
-  return WORD(value);
+  DWORD value = 0;
+  for (size_t i = 0; text[i]; ++i) {
+    if (text[i] < '0' || text[i] > '9' || i == 5) return 0;
+    value = value * 10 + DWORD(text[i] - '0');
+  }
+  return value <= 65535 ? WORD(value) : 0;
 }
 
 }  // namespace
@@ -44,7 +45,10 @@ void SetLprSourcePortCounter(WORD value) {
 }
 
 WORD GetLprServerPort() {
-  if (WORD override = ParsePortNumber(std::getenv("HARBRANE_LPD_PORT"))) return override;
+  // A value that is no port number reaches no daemon, rather than the standard one.
+  if (const char* override = std::getenv("HARBRANE_LPD_PORT"); override && *override) {
+    return ParsePortNumber(override);
+  }
   servent entry{};
   servent* found = nullptr;
   char buffer[1024];
@@ -58,8 +62,10 @@ BOOL LprSocketOpen(IniPort* port) {
   char* host = LprWireText(lpr->hostName);
   if (!host) return FALSE;
   SocketAddress remote{};
-  BOOL resolved = ResolveHostAddress(host, GetLprServerPort(), &remote);
+  WORD serverPort = GetLprServerPort();
+  BOOL resolved = serverPort && ResolveHostAddress(host, serverPort, &remote);
   FreeSplMem(host);
+  if (!serverPort) port->errorCode = ERROR_CODE_LPR_CONNECT;
   if (!resolved) return FALSE;
 
   int lastAttempt = lpr->nonRfcPorts ? kLprNonRfcAttempt : kLprLastRfcAttempt;

@@ -37,8 +37,9 @@ WORD GetLprSourcePortCounter();
 void SetLprSourcePortCounter(WORD value);
 
 // The server port of the exchange, host byte order: the "printer"/"tcp" service, else 515.
-// $HARBRANE_LPD_PORT, when it holds a port number (1-65535), overrides both for the whole
-// process: the way to reach an LPD that listens on another port (tests start their own).
+// $HARBRANE_LPD_PORT, when set, overrides both for the whole process: the way to reach an
+// LPD that listens on another port (tests start their own). 0 when it holds no port number
+// (1-65535): the connection then fails.
 WORD GetLprServerPort();
 
 // Opens the connection into port->socket from a reserved source port. Fails without an error

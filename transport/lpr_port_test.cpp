@@ -20,6 +20,7 @@
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "testing/fault_peer.h"
+#include "testing/scoped_env.h"
 #include "transport/lpr_internal.h"
 #include "transport/lpr_test_support.h"
 #include "transport/socket.h"
@@ -463,21 +464,28 @@ TEST(LprControlFileTest, ControlCharactersCannotAddOrEndALine) {
 
 TEST(LprControlFileTest, LengthCountsTheBytesOfTheCodePage) {
   // In a double-byte code page each of these characters takes two bytes.
-  const char* saved = std::getenv("HARBRANE_CODEPAGE");
-  std::string restore = saved ? saved : "";
-  setenv("HARBRANE_CODEPAGE", "CP932", 1);
   DWORD length = 0;
-  char* control = LprAllocCtrlFile("h", u"\u5c71\u7530", u"\u65e5\u672c\u8a9e", 7, &length);
-  if (saved) {
-    setenv("HARBRANE_CODEPAGE", restore.c_str(), 1);
-  } else {
-    unsetenv("HARBRANE_CODEPAGE");
+  char* control = nullptr;
+  {
+    ScopedEnv codePage("HARBRANE_CODEPAGE", "CP932");
+    control = LprAllocCtrlFile("h", u"\u5c71\u7530", u"\u65e5\u672c\u8a9e", 7, &length);
   }
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(length, 24 + 3 * 1 + 2 * 6 + 4u);
   EXPECT_EQ(std::strlen(control), length);
   EXPECT_EQ(std::string(control, 7), "Hh\nP\x8e\x52\x93");
   FreeSplMem(control);
+}
+
+TEST(LprServerPort, AVariableThatHoldsNoPortNumberReachesNoDaemon) {
+  {
+    ScopedEnv port("HARBRANE_LPD_PORT", "21515");
+    EXPECT_EQ(GetLprServerPort(), 21515);
+  }
+  for (const char* bad : {"0", "70000", "515x", "-1", " 515"}) {
+    ScopedEnv port("HARBRANE_LPD_PORT", bad);
+    EXPECT_EQ(GetLprServerPort(), 0) << bad;
+  }
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "core/registry_store.h"
+#include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -133,6 +137,24 @@ TEST_F(IniText, MessageBoxFromIni) {
   MessageBoxFromIni(nullptr, u"ZULMSG.INI", u"MESSAGE", u"NOT_THERE", u"NO_TITLE", MB_OK, nullptr);
   EXPECT_EQ(gShown.text, u"ERROR");
   EXPECT_EQ(gShown.caption, u"Harbrane エラーメッセージ");
+}
+
+TEST_F(IniText, JapaneseTextsSurviveTheCLocale) {
+  // Services and scripts often run in the C locale; it is taken as UTF-8. The locale's code
+  // page is read once per process, so the texts are read in a process of its own.
+  WriteMessages("[MESSAGE]\nHELLO=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\\n\xE3\x83\x86\n");
+  ScopedEnv all("LC_ALL", "C");
+  ScopedEnv forced("HARBRANE_CODEPAGE", nullptr);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::setlocale(LC_ALL, "");
+        char16_t text[kIniTextLength];
+        LoadStringIni(u"ZULMSG.INI", u"MESSAGE", u"HELLO", nullptr, text);
+        std::_Exit(
+            std::u16string(text) == u"\u65E5\u672C\u8A9E\r\n\u30C6" && GetACP() == CP_UTF8 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
