@@ -72,7 +72,7 @@ bool IsMissingOrOwnFile(const std::string& path, std::string* problem) {
   return problem->empty();
 }
 
-bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes) {
+bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes, mode_t* mode) {
   bytes->clear();
   // O_NONBLOCK: opening a FIFO does not wait for a writer; it is refused just below.
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -85,6 +85,8 @@ bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes) 
     error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   } else if (size_t(info.st_size) > limit) {
     error = EFBIG;
+  } else if (mode) {
+    *mode = info.st_mode & 07777;
   }
   // Read to the end, but never past the limit: the file may grow while it is read.
   char chunk[65536];

@@ -2,6 +2,8 @@
 // files, and only files of this user where they are written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -17,6 +19,8 @@ int OpenOwnFile(const std::string& path, bool* created, std::string* problem);
 bool IsMissingOrOwnFile(const std::string& path, std::string* problem);
 
 // Reads a whole regular file, never through a symbolic link and never waiting on a FIFO or
-// a device, of at most limit bytes. False with errno set: ENOENT for a missing file, ELOOP
-// for a link, EINVAL for something that is not a regular file, EFBIG for one too large.
-bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes);
+// a device, of at most limit bytes; *mode (optional) receives its permission bits. False
+// with errno set: ENOENT for a missing file, ELOOP for a link, EISDIR for a folder, EINVAL
+// for anything else that is not a regular file, EFBIG for one too large.
+bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes,
+                     mode_t* mode = nullptr);

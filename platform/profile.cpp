@@ -15,9 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/checked_file.h"
 #include "platform/text.h"
 
 namespace {
+
+// The largest INI file read; the monitor's own are a few kilobytes.
+constexpr size_t kMaxProfileBytes = 4 << 20;
 
 enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le };
 
@@ -97,34 +101,11 @@ std::u16string DecodeBytes(const std::string& bytes, Encoding* encoding) {
   return WideFromUtf8(bytes);
 }
 
-// Reads and parses the file. False with errno set when it cannot be read (ENOENT: missing).
+// Reads and parses the file. False with errno set when it cannot be read (ENOENT: missing;
+// a link, a device, a FIFO or a file over kMaxProfileBytes is not read at all).
 bool ReadProfile(const std::string& path, ProfileFile* file) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      close(fd);
-      errno = EISDIR;
-      return false;
-    }
-    file->mode = st.st_mode & 07777;
-  }
   std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    if (got == 0) break;
-    bytes.append(chunk, size_t(got));
-  }
-  close(fd);
+  if (!ReadRegularFile(path, kMaxProfileBytes, &bytes, &file->mode)) return false;
 
   std::u16string text = DecodeBytes(bytes, &file->encoding);
   size_t firstEnd = text.find(u'\n');
@@ -177,11 +158,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // Writes the file under a temporary name in the same folder, flushes it to disk and renames
 // it over the old one, so that readers see either the old or the new file, never a part.
 bool ReplaceFile(const std::string& path, const ProfileFile& file) {
-  std::string target = path;
-  if (char* real = realpath(path.c_str(), nullptr)) {  // a link keeps pointing at its file
-    target = real;
-    free(real);
-  }
+  const std::string& target = path;  // never a link: reading it refused one
   std::string temp = target + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;

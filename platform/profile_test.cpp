@@ -2,9 +2,12 @@
 #include "platform/profile.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -224,6 +227,39 @@ TEST_F(ProfileTest, Utf8BomIsKept) {
   EXPECT_EQ(Get(u"A", u"k"), "\xC3\xA9");
   EXPECT_TRUE(Write(u"A", u"k", u"\u00E8"));
   EXPECT_EQ(ReadBytes(path_), "\xEF\xBB\xBF[A]\nk=\xC3\xA8\n");
+}
+
+TEST_F(ProfileTest, OnlyARegularFileWithinTheLimitIsReadAndNeverThroughALink) {
+  // Each of these stands at the INI name: reading gives the default at once (a FIFO
+  // without a writer once hung the reader; a link to a zero device ran out of memory),
+  // and writing is refused and leaves what is there alone.
+  std::string target = dir_.file("target.ini");
+  WriteBytes(target, "[S]\nk=target\n");
+  std::string device = dir_.file("zero");
+  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << "needs root";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link to a regular file", [&] { ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0); }},
+      {"a link to a zero device", [&] { ASSERT_EQ(symlink(device.c_str(), path_.c_str()), 0); }},
+      {"a dangling link", [&] { ASSERT_EQ(symlink(dir_.file("none").c_str(), path_.c_str()), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }},
+      {"a device", [&] { ASSERT_EQ(mknod(path_.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0); }},
+      {"a file over 4 MiB", [&] { WriteBytes(path_, "[S]\nk=big\n" + std::string(4 << 20, ';')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    c.plant();
+    EXPECT_EQ(Get(u"S", u"k"), "dflt");
+    EXPECT_FALSE(Write(u"S", u"k", u"new"));
+    EXPECT_EQ(ReadBytes(target), "[S]\nk=target\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("none")));
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat(path_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "the big file is still there";
 }
 
 }  // namespace
