@@ -34,8 +34,8 @@ TEST_F(JobPipeline, SpoolFileNamesShareTheLastThreeDigitsOfTheJobId) {
   ASSERT_FALSE(dir.empty());
   EXPECT_NE(dir.back(), u'\\');
   EXPECT_NE(dir.back(), u'/');
-  EXPECT_EQ(NativePathFromWide(folder),
-            tmp_.path() + "/harbrane-spool-" + std::to_string(geteuid()));
+  EXPECT_EQ(NativePathFromWide(folder), GetSpoolFolderPath());
+  EXPECT_EQ(GetSpoolFolderPath().rfind(tmp_.path() + "/harbrane-spool-", 0), 0u);
 
   char16_t name5[kSpoolPathLength];
   char16_t name1005[kSpoolPathLength];

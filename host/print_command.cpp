@@ -26,6 +26,7 @@
 #include "host/reserved_ports.h"
 #include "host/spooler_store.h"
 #include "platform/clock.h"
+#include "platform/system_error.h"
 #include "platform/system_info.h"
 #include "platform/text.h"
 
@@ -253,9 +254,10 @@ int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   }
 
   if (!monitor.table->pfnStartDocPort(port, printerName.data(), job.id(), 1, nullptr)) {
+    DWORD error = GetLastError();
     monitor.table->pfnClosePort(port);
     return ReportError("port \"" + *portOption + "\" could not start job " +
-                       std::to_string(job.id()));
+                       std::to_string(job.id()) + ": " + DescribeSystemError(error));
   }
 
   // Hand the document over block by block, looking at the job's record now and then.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "host/spooler_store.h"
 #include "platform/registry.h"
+#include "platform/spool_folder.h"
 #include "platform/text.h"
 #include "testing/fault_peer.h"
 #include "testing/run_program.h"
@@ -456,6 +458,58 @@ TEST_F(Print, ProgressShowsOnATerminalOnly) {
   EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
   EXPECT_EQ(sink.Wait(), 0);
   EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(data));
+}
+
+TEST_F(Print, FirstJobsOfManySpoolersAtOnceAllArrive) {
+  // Every registry is a spooler of its own whose first job is job 1; their spool files
+  // must not meet.
+  constexpr int kSpoolers = 16;
+  std::vector<std::unique_ptr<SocatSink>> sinks;
+  std::vector<std::string> registries;
+  const std::string data = PatternedBytes(300000, 5);
+  const std::string document = WriteDocument("doc", data);
+  for (int i = 0; i < kSpoolers; ++i) {
+    sinks.push_back(std::make_unique<SocatSink>(dir_.file("received" + std::to_string(i))));
+    ASSERT_TRUE(sinks.back()->ok()) << "socat is missing (package socat)";
+    registries.push_back(dir_.file("spooler" + std::to_string(i) + ".db"));
+    ProgramResult added = RunProgram(
+        Program(), {"--registry", registries.back(), "add-port", "raw", "--name", "R", "--host",
+                    "127.0.0.1", "--port-num", std::to_string(sinks.back()->port())});
+    ASSERT_EQ(added.status, 0) << added.err;
+  }
+  std::vector<ProgramResult> printed(kSpoolers);
+  std::vector<std::thread> prints;
+  for (int i = 0; i < kSpoolers; ++i) {
+    prints.emplace_back([&, i] {
+      printed[i] =
+          RunProgram(Program(), {"--registry", registries[i], "print", "--port", "R", document});
+    });
+  }
+  for (std::thread& print : prints) print.join();
+  for (int i = 0; i < kSpoolers; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(printed[i].status, 0) << printed[i].err;
+    EXPECT_EQ(sinks[i]->Wait(), 0);
+    EXPECT_EQ(Sha256OfFile(sinks[i]->path()), Sha256Hex(data));
+  }
+}
+
+TEST_F(Print, AJobThatCannotStartSaysWhy) {
+  // A link planted where the first job's spool file goes.
+  SocatSink sink(dir_.file("received"));
+  ASSERT_TRUE(sink.ok()) << "socat is missing (package socat)";
+  AddRawPort("RAW1", sink.port());
+  char16_t folder[1024];
+  ASSERT_GT(GetTempPathW(1024, folder), 0u);
+  std::string spoolFile = NativePathFromWide(folder) + "/~ZUL001.PRN";
+  ASSERT_EQ(symlink(dir_.file("elsewhere").c_str(), spoolFile.c_str()), 0) << spoolFile;
+  ProgramResult printed = Harbrane({"print", "--port", "RAW1", WriteDocument("doc", "page")});
+  unlink(spoolFile.c_str());
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.err,
+            "harbrane: port \"RAW1\" could not start job 1: access is denied (a file or folder "
+            "that is another user's, not what it should be, or a link)\n");
+  EXPECT_FALSE(std::ifstream(dir_.file("elsewhere")).good()) << "the link was followed";
 }
 
 }  // namespace
