@@ -13,6 +13,7 @@
 
 #include "core/job_pipeline.h"
 #include "core/job_test_support.h"
+#include "platform/file.h"
 #include "testing/fault_peer.h"
 #include "testing/file_size_limit.h"
 #include "testing/sha256.h"
@@ -56,7 +57,7 @@ class JobDelivery : public JobPipeline {
 };
 
 TEST_F(JobDelivery, RawJobsArriveWholeAtASocatSink) {
-  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  ASSERT_TRUE(HaveSocat()) << "socat is not installed (package socat): run scripts/setup.sh";
   DWORD jobId = 100;
   for (size_t size : {size_t{1}, size_t{16384}, size_t{16385}, size_t{200000}}) {
     SCOPED_TRACE(size);
@@ -145,7 +146,7 @@ TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPri
       // One block: its copy into the file fails only after WritePort has returned.
       {"the printer takes it all", false, data.size(), true},
       {"the printer resets", true, data.size(), false},
-      // Small blocks: a later WritePort meets the failure and refuses its block.
+      // Small blocks: once the copy has failed, the next WritePort refuses its block.
       {"a block is refused", false, 16384, false},
   };
   DWORD jobId = 30;
@@ -165,7 +166,16 @@ TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPri
     ASSERT_TRUE(StartDoc(port, jobId));
     FileSizeLimit limit(65536);
     ASSERT_TRUE(limit.ok());
-    EXPECT_EQ(WriteJob(port, data, c.block), c.block == data.size());
+    if (c.block == data.size()) {
+      EXPECT_TRUE(WriteJob(port, data, c.block));
+    } else {
+      // The copy goes behind and fails only when it is written; the blocks past the limit
+      // are waited for, so that the fault is in before the next block whatever the load.
+      const std::string first = data.substr(0, 5 * c.block);
+      EXPECT_TRUE(WriteJob(port, first, c.block));
+      EXPECT_FALSE(WaitForFileWrites(port->spoolFile));
+      EXPECT_FALSE(WriteJob(port, data.substr(first.size()), c.block));
+    }
     EXPECT_EQ(EndDocPort(port), c.printed ? TRUE : FALSE);
     PeerConnection received = peer.WaitForEnd(0);
     if (c.printed) {

@@ -173,7 +173,7 @@ class Print : public RegistryTest {
 };
 
 TEST_F(Print, DocumentsArriveByteForByteThroughARawPort) {
-  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  ASSERT_TRUE(HaveSocat()) << "socat is not installed (package socat): run scripts/setup.sh";
   struct Case {
     size_t size;
     bool fromStdin;
@@ -424,7 +424,7 @@ TEST_F(Print, PrinterAddKeepsBidirectionalSupport) {
 }
 
 TEST_F(Print, ProgressShowsOnATerminalOnly) {
-  if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  ASSERT_TRUE(HaveSocat()) << "socat is not installed (package socat): run scripts/setup.sh";
   SocatSink sink(dir_.file("received"));
   ASSERT_TRUE(sink.ok());
   AddRawPort("RAW1", sink.port());

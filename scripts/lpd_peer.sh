@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Runs a real line printer daemon on loopback for the tests, isolated from the system's own.
 #
-#   lpd_peer.sh unpack-lprng CACHE       unpacks LPRng's package into CACHE/root (once);
-#                                        LPRng conflicts with lpr and cups-client, so it is
-#                                        never installed
 #   lpd_peer.sh bsd FOLDER PORT          BSD lpd (package lpr), queue "hq"
-#   lpd_peer.sh lprng FOLDER PORT ROOT   LPRng unpacked in ROOT, queue "hq", which refuses
-#                                        clients whose source port is outside 721-731
+#   lpd_peer.sh lprng FOLDER PORT ROOT   LPRng unpacked in ROOT (scripts/setup.sh unpacks it,
+#                                        since it conflicts with lpr and cups-client), queue
+#                                        "hq", which refuses clients whose source port is
+#                                        outside 721-731
 #   lpd_peer.sh cups FOLDER PORT         cups-lpd (package cups), started for each connection
 #                                        by socat as inetd would, handing its jobs to a CUPS
 #                                        scheduler of its own (socket FOLDER/cups.sock) with
@@ -24,19 +23,6 @@
 set -euo pipefail
 
 kind=${1:?kind}
-
-if [ "$kind" = unpack-lprng ]; then
-  cache=${2:?cache folder}
-  [ -x "$cache/root/usr/sbin/lpd" ] && exit 0
-  mkdir -p "$cache/deb"
-  rm -f "$cache"/deb/*.deb
-  (cd "$cache/deb" && apt-get download -qq lprng 2>/dev/null)
-  rm -rf "$cache/root.new"
-  dpkg-deb -x "$cache"/deb/lprng_*.deb "$cache/root.new"
-  rm -rf "$cache/root"
-  mv "$cache/root.new" "$cache/root"
-  exit 0
-fi
 
 folder=${2:?folder}
 port=${3:?port}

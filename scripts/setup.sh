@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, from Debian's packages (only what is missing).
+# Installs what the build and the tests need, from Debian's packages (only what is missing),
+# and unpacks LPRng, a peer of the LPR tests that is never installed.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev
           sqlite3 libbenchmark-dev socat lpr cups time libcap2-bin util-linux
           qt6-base-dev fonts-noto-cjk fonts-dejavu-core)
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
+updated=false
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
+  updated=true
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# LPRng conflicts with lpr and cups-client, so its package is only unpacked, where the LPR
+# peer tests run it from (scripts/lpd_peer.sh lprng).
+lprng_root=/opt/harbrane-test/lprng
+if [ ! -x "$lprng_root/usr/sbin/lpd" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  if ! (cd "$work" && apt-get download -qq lprng); then
+    $updated || $sudo apt-get update -qq
+    (cd "$work" && apt-get download -qq lprng)
+  fi
+  dpkg-deb -x "$work"/lprng_*.deb "$work/root"
+  $sudo mkdir -p "$(dirname "$lprng_root")"
+  $sudo rm -rf "$lprng_root"
+  $sudo mv "$work/root" "$lprng_root"
 fi

@@ -69,23 +69,12 @@ bool IsListening(WORD port) {
   return false;
 }
 
-// The LPRng package unpacked once into the build folder (beside the folder of this test
-// program); empty when it can't be had.
-std::string LprngRoot(std::string* why) {
-  std::error_code error;
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) {
-    *why = "the test program's folder is unknown";
-    return "";
-  }
-  std::string cache = (program.parent_path().parent_path() / "lprng").string();
-  ProgramResult unpacked = RunProgram("/bin/bash", {kScript, "unpack-lprng", cache});
-  if (unpacked.status != 0) {
-    *why = "LPRng could not be downloaded and unpacked: " + unpacked.err;
-    return "";
-  }
-  return cache + "/root";
-}
+// Where scripts/setup.sh unpacks LPRng's package (it is never installed).
+const std::string kLprngRoot = "/opt/harbrane-test/lprng";
+
+// How long a peer may take for one step under a heavily loaded machine: long enough that
+// only a broken peer reaches it, and still within the test's own time limit.
+constexpr auto kPeerWait = std::chrono::seconds(200);
 
 // One daemon started by lpd_peer.sh for a test and stopped (with all it started) at the end.
 class LpdDaemon {
@@ -125,7 +114,7 @@ class LpdDaemon {
 
   // Waits until the daemon listens; false with the script's output when it did not start.
   bool WaitReady(std::string* why) {
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    Clock::time_point deadline = Clock::now() + kPeerWait;
     while (pid_ > 0 && Clock::now() < deadline) {
       if (IsListening(port_)) return true;
       if (Reap(std::chrono::milliseconds(0))) break;
@@ -173,10 +162,10 @@ std::string JobData(size_t size) {
   return data;
 }
 
-// The first file of the folder whose name starts with prefix, once there is one (at most
-// 20 s), or "".
+// The first file of the folder whose name starts with prefix, once there is one (or "" after
+// kPeerWait).
 std::string WaitForFile(const std::string& folder, const std::string& prefix) {
-  Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  Clock::time_point deadline = Clock::now() + kPeerWait;
   do {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
@@ -216,8 +205,8 @@ class LprPeerTest : public LprJobTest {
 };
 
 TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
-  if (access("/usr/sbin/lpd", X_OK) != 0 || access("/usr/sbin/lpc", X_OK) != 0)
-    GTEST_SKIP() << "BSD lpd is not installed (package lpr)";
+  ASSERT_TRUE(access("/usr/sbin/lpd", X_OK) == 0 && access("/usr/sbin/lpc", X_OK) == 0)
+      << "BSD lpd is not installed (package lpr): run scripts/setup.sh";
   TempDir dir;
   LpdDaemon daemon(dir, "bsd", {"bsd"});
   std::string why;
@@ -253,11 +242,11 @@ TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
 }
 
 TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
-  std::string why;
-  std::string root = LprngRoot(&why);
-  if (root.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(access((kLprngRoot + "/usr/sbin/lpd").c_str(), X_OK), 0)
+      << "LPRng is not unpacked in " << kLprngRoot << ": run scripts/setup.sh";
   TempDir dir;
-  LpdDaemon daemon(dir, "lprng", {"lprng", root});
+  LpdDaemon daemon(dir, "lprng", {"lprng", kLprngRoot});
+  std::string why;
   ASSERT_TRUE(daemon.WaitReady(&why)) << why;
 
   // The queue refuses a client from an ordinary port: the rule is in force.
@@ -293,7 +282,7 @@ TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
     std::string recordFile = WaitForFile(daemon.queue(), std::string("hfA") + number);
     ASSERT_FALSE(recordFile.empty());
     std::string record = ReadFile(recordFile);
-    for (Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    for (Clock::time_point deadline = Clock::now() + kPeerWait;
          record.find("\nremoteport=") == std::string::npos && Clock::now() < deadline;
          record = ReadFile(recordFile))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -318,10 +307,11 @@ TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
   }
 }
 
-// The exit statuses of the cups-lpd runs so far, once there are count of them (at most 60 s).
+// The exit statuses of the cups-lpd runs so far, once there are count of them (or after
+// kPeerWait).
 std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t count) {
   std::vector<std::string> runs;
-  Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  Clock::time_point deadline = Clock::now() + kPeerWait;
   do {
     runs.clear();
     std::istringstream in(ReadFile(daemon.folder() + "/cups-lpd.status"));
@@ -335,7 +325,7 @@ std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t coun
 TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
   for (const char* program :
        {"/usr/sbin/cupsd", "/usr/lib/cups/daemon/cups-lpd", "/usr/bin/socat", "/usr/bin/lpstat"})
-    if (access(program, X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+    ASSERT_EQ(access(program, X_OK), 0) << program << " is not installed: run scripts/setup.sh";
   TempDir dir;
   LpdDaemon daemon(dir, "cups", {"cups"});
   std::string why;
