@@ -284,9 +284,11 @@ TEST_F(Print, APausedJobHoldsUntilResumedAndThenArrivesWhole) {
   ProgramResult paused = Harbrane({"pause", std::to_string(id)});
   ASSERT_EQ(paused.status, 0) << paused.err;
   EXPECT_NE(JobsLine(id).find("paused"), std::string::npos) << JobsLine(id);
-  // The print looks at its job every 200 ms and has no way to tell that it saw the pause:
-  // give it that long. Then the printer reads again, but only what was already on its way
-  // arrives.
+  // The print looks at its job between blocks once 200 ms of real time have passed since
+  // its last look, and it has no way to tell that it saw the pause. Its last look before
+  // the pause lies before this point, so once 300 ms have passed here its next block
+  // boundary sees the pause, however busy the machine is: the wait is a lower bound, not a
+  // guess. Then the printer reads again, but only what was already on its way arrives.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   peer.StartReading();
   uint64_t received = 0;
