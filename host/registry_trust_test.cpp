@@ -163,6 +163,14 @@ TEST_F(RegistryTrust, OurOwnFileKeepsTheModeItsOwnerGaveIt) {
   EXPECT_NE(result.out.find("R1\n"), std::string::npos) << result.out;
   ASSERT_EQ(stat(registry.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // One that only the spooler's commands used before is ours too.
+  std::string spoolerOnly = dir_.file("spooler.db");
+  RunSql(spoolerOnly,
+         "CREATE TABLE spl_printers(name_key TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, "
+         "port TEXT NOT NULL, attributes INTEGER NOT NULL);");
+  result = Harbrane({"--registry", spoolerOnly, "ports"});
+  EXPECT_EQ(result.status, 0) << result.err;
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t* value) {
 }
 
 // Whether an opened file is ours: it carries our application id, or is empty, or (written
-// before the id was given) holds our key table. *marked tells whether the id is there.
+// before the id was given) holds our tables. *marked tells whether the id is there.
 bool IsOurDatabase(sqlite3* db, bool* marked) {
   int64_t id = 0;
   int64_t tables = 0;
@@ -278,14 +278,18 @@ bool IsOurDatabase(sqlite3* db, bool* marked) {
   *marked = id == kApplicationId;
   if (*marked) return true;
   if (id != 0) return false;
+  // The registry's key table, or (a file that only the spooler's commands have used) the
+  // printer table of the host's spooler, each with the columns it has always had.
   if (!QueryInt(db, "SELECT count(*) FROM sqlite_master", &tables) ||
       !QueryInt(db,
-                "SELECT count(*) FROM pragma_table_info('reg_keys') "
-                "WHERE name IN ('id', 'parent', 'name', 'path_fold')",
+                "SELECT (SELECT count(*) FROM pragma_table_info('reg_keys') "
+                "        WHERE name IN ('id', 'parent', 'name', 'path_fold')) = 4 OR "
+                "       (SELECT count(*) FROM pragma_table_info('spl_printers') "
+                "        WHERE name IN ('name_key', 'name', 'port', 'attributes')) = 4",
                 &ours)) {
     return false;
   }
-  return tables == 0 || ours == 4;
+  return tables == 0 || ours != 0;
 }
 
 // Records why the file at path cannot be used, and the SQLite code; false, for the caller
