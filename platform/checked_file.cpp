@@ -24,8 +24,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-int OpenOwnFile(const std::string& path, bool* created, std::string* problem) {
-  *created = false;
+int OpenOwnFile(const std::string& path, std::string* problem) {
   struct stat named;
   if (lstat(path.c_str(), &named) != 0) {
     if (errno != ENOENT) {
@@ -34,10 +33,7 @@ int OpenOwnFile(const std::string& path, bool* created, std::string* problem) {
     }
     // O_EXCL with O_NOFOLLOW: a link planted meanwhile, even a dangling one, is not followed.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      *created = true;
-      return fd;
-    }
+    if (fd >= 0) return fd;
     if (errno != EEXIST || lstat(path.c_str(), &named) != 0) {
       *problem = std::strerror(errno);
       return -1;

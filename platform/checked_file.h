@@ -8,11 +8,11 @@
 #include <string>
 
 // Opens path for reading and writing when it is a regular file of this user, else creates
-// it exclusively with mode 0600 (*created set). A symbolic link (dangling or not), anything
+// it exclusively with mode 0600. A symbolic link (dangling or not), anything
 // that is not a regular file, and a file of another user are refused and left untouched;
 // *problem then says why in a few words ("is a symbolic link"). Returns the descriptor
 // (close-on-exec), or -1.
-int OpenOwnFile(const std::string& path, bool* created, std::string* problem);
+int OpenOwnFile(const std::string& path, std::string* problem);
 
 // Checks a file that another program creates beside one of ours (a journal): missing, or a
 // regular file of this user that is not a symbolic link. Else false with *problem set.

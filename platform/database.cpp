@@ -315,9 +315,8 @@ bool OpenConnection() {
   // The file is created with its final mode before SQLite sees it (SQLite gives the -wal and
   // -shm files the mode of the database file); one that is there already must be a regular
   // file of ours, and its mode is left as it is. The journals must not be links either.
-  bool created = false;
   std::string problem;
-  int fd = OpenOwnFile(path, &created, &problem);
+  int fd = OpenOwnFile(path, &problem);
   if (fd < 0) return RefuseFile(path, problem);
   struct stat checked;
   bool statted = fstat(fd, &checked) == 0;
@@ -349,6 +348,8 @@ bool OpenConnection() {
     int error = GetLastDatabaseError();
     sqlite3_close_v2(db);
     if (error == SQLITE_OK) return RefuseFile(path, "is a database of another program");
+    if (IsBusy(error))
+      return RefuseFile(path, std::string("cannot be used: ") + sqlite3_errstr(error), error);
     return RefuseFile(
         path, std::string("is not a registry database (") + sqlite3_errstr(error) + ")", error);
   }
