@@ -22,6 +22,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// 0 for a regular file, else the errno that refuses it.
+int RegularFileError(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return 0;
+  if (S_ISLNK(info.st_mode)) return ELOOP;
+  return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
 }  // namespace
 
 int OpenOwnFile(const std::string& path, std::string* problem) {
@@ -70,15 +77,22 @@ bool IsMissingOrOwnFile(const std::string& path, std::string* problem) {
 
 bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes, mode_t* mode) {
   bytes->clear();
-  // O_NONBLOCK: opening a FIFO does not wait for a writer; it is refused just below.
+  // The name is judged first, so that a device or a FIFO is never opened; O_NONBLOCK keeps
+  // one swapped in meanwhile from making the open wait, and it is refused just below.
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return false;
+  if (int error = RegularFileError(named)) {
+    errno = error;
+    return false;
+  }
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   int error = 0;
   if (fstat(fd, &info) != 0) {
     error = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else if (int refused = RegularFileError(info)) {
+    error = refused;
   } else if (size_t(info.st_size) > limit) {
     error = EFBIG;
   } else if (mode) {
