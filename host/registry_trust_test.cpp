@@ -63,6 +63,7 @@ void MakeRegistry(const std::string& path, const std::string& restore) {
 class RegistryTrust : public RegistryTest {};
 
 TEST_F(RegistryTrust, AFileThatIsNotOursIsRefusedInOneLineAndLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "plants a device and another user's file: needs root";
   std::string victim = dir_.file("victim");
   std::string registry = dir_.file("planted.db");
   struct Case {

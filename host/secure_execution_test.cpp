@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class SecureExecution : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(geteuid(), 0) << "runs harbrane as user nobody: needs root";
+    if (geteuid() != 0) GTEST_SKIP() << "runs harbrane as user nobody: needs root";
     ASSERT_TRUE(fs::exists("/usr/sbin/setcap")) << "setcap is missing (package libcap2-bin)";
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
     fs::create_directory(home_);

@@ -235,8 +235,9 @@ TEST_F(ProfileTest, OnlyARegularFileWithinTheLimitIsReadAndNeverThroughALink) {
   // and writing is refused and leaves what is there alone.
   std::string target = dir_.file("target.ini");
   WriteBytes(target, "[S]\nk=target\n");
+  if (geteuid() != 0) GTEST_SKIP() << "plants devices: needs root";
   std::string device = dir_.file("zero");
-  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << "needs root";
+  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
   struct Case {
     const char* name;
     std::function<void()> plant;
