@@ -148,6 +148,7 @@ class MessageBoxControl : public TopLevelControl {
     grid_->addLayout(buttons_, 1, 0, 1, 2);
     grid_->setColumnStretch(1, 1);
     SetWidget(surface_);
+    surface_->installEventFilter(this);  // centred again whenever the layout resizes it
   }
 
   bool AdoptChild(ViewControl* child) override {
@@ -181,6 +182,11 @@ class MessageBoxControl : public TopLevelControl {
  protected:
   void SyncGeometry(const UiSnapshot& /*snapshot*/) override { Fit(); }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == surface_ && event->type() == QEvent::Resize) Centre();
+    return false;
+  }
+
   void SyncState(const UiSnapshot& snapshot) override { SyncTopLevel(snapshot); }
 
   void SyncVisible(const UiSnapshot& snapshot) override {
@@ -191,7 +197,8 @@ class MessageBoxControl : public TopLevelControl {
 
  private:
   // Long texts wrap at a readable width; short ones keep to one line each. The box is
-  // centred where the model centred it (on its owner or on the screen) and kept on the screen.
+  // centred on its owner's window, or on the screen without one, and kept on the screen (the
+  // model centred a box of its own estimated size the same way).
   void Fit() {
     if (auto* label = qobject_cast<QLabel*>(text_.data())) {
       QFontMetrics metrics(label->font());
@@ -202,8 +209,13 @@ class MessageBoxControl : public TopLevelControl {
       label->setMinimumWidth(std::min(widest + 4, kMessageTextWidth));
     }
     surface_->adjustSize();
+    Centre();
+  }
+
+  void Centre() {
     QRect screen = ModelScreenArea();
-    QPoint centre = RectFromModel(Last().rect).center() + screen.topLeft();
+    QWidget* owner = mirror_->FindWidget(Info().parent);
+    QPoint centre = owner ? owner->frameGeometry().center() : screen.center();
     QSize size = surface_->size();
     QPoint topLeft = centre - QPoint(size.width() / 2, size.height() / 2);
     topLeft.setX(std::max(screen.left(), std::min(topLeft.x(), screen.right() + 1 - size.width())));
