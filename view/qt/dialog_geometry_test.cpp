@@ -29,6 +29,7 @@
 #include "platform/text.h"
 #include "testing/temp_dir.h"
 #include "uitext/ini_text.h"
+#include "view/qt/sample_records.h"
 #include "view/qt/view_test_support.h"
 
 namespace {
@@ -127,33 +128,7 @@ QString OffCentre(const QRect& inner, const QRect& outer) {
       .arg(Describe(inner.center()), Describe(outer.center()));
 }
 
-// The records the prompts work on: sample settings of a port that is not in the list.
-struct Samples {
-  IniPort port{};
-  IppPort ipp{};
-  SmtpPort smtp{};
-  char16_t name[16] = u"GEOMETRY_1";
-
-  Samples() { port.name = name; }
-  IniPort* Ipp() {
-    port.protocol = PROTOCOL_IPP;
-    port.settings = &ipp;
-    return &port;
-  }
-  IniPort* Mail() {
-    port.protocol = PROTOCOL_SMTP;
-    port.settings = &smtp;
-    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"alice@example.test");
-    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.test");
-    CopyWide(smtp.subject, std::size(smtp.subject), u"Quarterly report");
-    return &port;
-  }
-  IniPort* Retry(DWORD message) {
-    port.retryMessage = message;
-    port.retryOpen = 1;
-    return &port;
-  }
-};
+using Samples = SampleRecords;
 
 // Every dialog that has a procedure of its own, and a message box of the monitor.
 struct Opening {

@@ -17,34 +17,12 @@
 #include "platform/ui/ui.h"
 #include "uitext/ini_text.h"
 #include "view/qt/qt_view.h"
+#include "view/qt/sample_records.h"
 
 namespace {
 
 constexpr DWORD kShownTimeoutMs = 10000;
 constexpr UINT kRetryCancelStyle = MB_RETRYCANCEL | MB_ICONEXCLAMATION;  // 53
-
-// The records the prompts work on: sample settings, nothing stored.
-struct SampleRecords {
-  IniPort port{};
-  IppPort ipp{};
-  SmtpPort smtp{};
-  char16_t name[16] = u"SAMPLE_1";
-
-  SampleRecords() { port.name = name; }
-  IniPort* Ipp() {
-    port.protocol = PROTOCOL_IPP;
-    port.settings = &ipp;
-    return &port;
-  }
-  IniPort* Mail() {
-    port.protocol = PROTOCOL_SMTP;
-    port.settings = &smtp;
-    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"alice@example.com");
-    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.com");
-    CopyWide(smtp.subject, std::size(smtp.subject), u"Quarterly report");
-    return &port;
-  }
-};
 
 struct Opening {
   std::function<void()> open;  // runs on a thread of its own until the dialog ends
@@ -88,9 +66,7 @@ int ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
       opening->open = [records] { ShowPassWordPrompt(records->Ipp()); };
       return 0;
     case IDD_RETRY:
-      records->port.retryMessage = IDS_LPR_RETRY;
-      records->port.retryOpen = 1;
-      opening->open = [records] { RetryThread(&records->port); };
+      opening->open = [records] { RetryThread(records->Retry(IDS_LPR_RETRY)); };
       return 0;
     case IDD_BIDI:
       opening->open = [records] { ShowBidiWarning(records->name); };
