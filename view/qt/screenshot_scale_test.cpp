@@ -12,19 +12,24 @@
 
 namespace {
 
-// The mean difference per colour channel (0-255) of two pictures of the same size.
-double MeanDifference(const QImage& a, const QImage& b) {
-  QImage first = a.convertToFormat(QImage::Format_RGB32);
-  QImage second = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  for (int y = 0; y < first.height(); ++y) {
-    for (int x = 0; x < first.width(); ++x) {
-      QRgb p = first.pixel(x, y), q = second.pixel(x, y);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-             std::abs(qBlue(p) - qBlue(q));
+// Where the lowest rows of a picture of the retry prompt end on the right, as a share of
+// its width: those rows (28 logical pixels above its bottom border) hold only the buttons,
+// whose right edge lies at the same share of the width at every scale.
+double ButtonsRightEdge(const QImage& image, double scale) {
+  int border = int(std::ceil(2 * scale));
+  int rows = int(28 * scale);
+  QRgb background = image.pixel(image.width() / 2, image.height() - 1 - border);
+  auto differs = [&](QRgb pixel) {
+    return std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background)) +
+               std::abs(qBlue(pixel) - qBlue(background)) >
+           48;
+  };
+  for (int x = image.width() - 1 - border; x > border; --x) {
+    for (int y = image.height() - border - rows; y < image.height() - border; ++y) {
+      if (differs(image.pixel(x, y))) return double(x + 1) / image.width();
     }
   }
-  return sum / (3.0 * first.width() * first.height());
+  return 0;
 }
 
 TEST(ScreenshotScale, PictureHasTheDevicePixelsOfTheWholeDialog) {
@@ -51,17 +56,10 @@ TEST(ScreenshotScale, PictureHasTheDevicePixelsOfTheWholeDialog) {
     EXPECT_NEAR(scaled.width(), plain.width() * c.scale, 2.0);
     // The caption may grow with the font DPI; the dialog below it keeps its logical size.
     EXPECT_GE(scaled.height(), plain.height() * c.scale - 2.0);
-    // Brought back to the plain picture's width, the dialog lies where it lies in the plain
-    // one: the buttons' row in the middle of its lower half nearly matches, pixel for pixel
-    // (a dialog drawn at 1x into the corner of a larger picture leaves it blank).
-    QImage back = scaled.scaledToWidth(plain.width(), Qt::SmoothTransformation);
-    int body = plain.height() / 2;
-    QRect buttons(plain.width() / 3, plain.height() - body, plain.width() / 3, body);
-    QImage plainBody = plain.copy(buttons);
-    QImage backBody = back.copy(buttons.translated(0, back.height() - plain.height()));
-    // Measured: about 5 (scale 2) and 12 (font DPI 144, whose texts wrap a little
-    // differently); the dialog drawn at 1x in a corner gives 17.5.
-    EXPECT_LT(MeanDifference(plainBody, backBody), 14.5);
+    // The dialog fills the picture, not a corner of it.
+    double plainEdge = ButtonsRightEdge(plain, 1.0);
+    EXPECT_GT(plainEdge, 0.5);
+    EXPECT_NEAR(ButtonsRightEdge(scaled, c.scale), plainEdge, 0.02);
   }
 }
 
