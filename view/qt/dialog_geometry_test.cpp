@@ -245,7 +245,9 @@ TEST_P(QtViewGeometry, OwnedMessageBoxIsCentredOnItsOwner) {
   const Opening cover = {"cover page", IDD_COVERPAGE, [](Samples* s) { ShowCoverPage(s->Mail()); }};
   HWND dialog = Open(cover, &samples);
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(MoveWindow(dialog, 300, 20, 378, 388, TRUE));  // right of the screen's centre
+  // Its centre 89 pixels right of the screen's, with room for the box on either side.
+  int left = GetSystemMetrics(SM_CXSCREEN) / 2 - 100;
+  ASSERT_TRUE(MoveWindow(dialog, left, 20, 378, 388, TRUE));
   ASSERT_TRUE(robot_.Replace(dialog, kSenderField, u"not an address"));
   ASSERT_TRUE(robot_.Click(dialog, IDOK));  // refused: INVALID_FROMADDR, owned by the dialog
   HWND box = robot_.WaitForMessageBox();
