@@ -35,6 +35,8 @@ using Steady = std::chrono::steady_clock;
 
 // The clock of the print processes runs fast, so that 15-second waits pass in 150 ms.
 const std::string kFastClock = "HARBRANE_TIME_SCALE=100";
+// What "harbrane jobs" prints for an empty queue.
+const std::string kJobsHeader = "ID\tPRINTER\tUSER\tDOCUMENT\tBYTES\tSTATUS\tSTALE\tMESSAGE\n";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -193,7 +195,7 @@ TEST_F(Print, DocumentsArriveByteForByteThroughARawPort) {
     EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(data));
   }
   // The finished jobs have left the queue; each port got a printer of its name.
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
   SpoolerPrinter printer;
   ASSERT_TRUE(FindSpoolerPrinter(u"RAW1", &printer));
   EXPECT_EQ(printer.port, u"RAW1");
@@ -230,7 +232,7 @@ TEST_F(Print, AJobThatDoesNotReachThePrinterFails) {
       Harbrane({"print", "--port", "RAW1", WriteDocument("doc", PatternedBytes(50000, 1))});
   EXPECT_EQ(printed.status, 1);
   EXPECT_NE(printed.err.find("did not reach the printer"), std::string::npos) << printed.err;
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
 TEST_F(Print, TheJobCarriesUserTitleAndDataTypeToAnLpdQueue) {
@@ -325,7 +327,7 @@ TEST_F(Print, ACancelledJobStopsItsBlockedSendAndFails) {
       << print->err();
   peer.StartReading();
   EXPECT_EQ(peer.WaitForEnd(0).end, PeerEnd::kError) << "the connection was reset";
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
 TEST_F(Print, AJobOfAVanishedPrintIsStaleAndCancelRemovesIt) {
@@ -341,7 +343,7 @@ TEST_F(Print, AJobOfAVanishedPrintIsStaleAndCancelRemovesIt) {
   print->Kill();
 
   std::string line = JobsLine(id);
-  EXPECT_TRUE(line.ends_with("\tstale")) << line;
+  EXPECT_TRUE(line.ends_with("\tstale\t")) << line;
   ProgramResult paused = Harbrane({"pause", std::to_string(id)});
   EXPECT_EQ(paused.status, 1);
   EXPECT_NE(paused.err.find("stale"), std::string::npos) << paused.err;
@@ -361,13 +363,18 @@ TEST_F(Print, JobsListsEveryJobWithItsStatusWords) {
       SetSpoolerJobStatus(second, JOB_STATUS_PAUSED | JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING));
   ASSERT_TRUE(
       SetSpoolerJobStatus(third, JOB_STATUS_DELETING | JOB_STATUS_PRINTED, JOB_STATUS_SPOOLING));
+  // Stored texts are escaped: neither a field nor the terminal takes their control characters.
+  ASSERT_TRUE(SetSpoolerJobStatusText(second, u"Printer \\\\lab\x1b[2J offline\u0085"));
   ProgramResult jobs = Harbrane({"jobs"});
   ASSERT_EQ(jobs.status, 0) << jobs.err;
   // This test process owns the jobs and runs: none of them is stale.
   EXPECT_EQ(jobs.out,
-            std::to_string(first) + "\tOffice\tdave\tnotes?v2?.txt\t5000000000\tspooling\t\n" +
-                std::to_string(second) + "\tOffice\terin\tphoto.jpg\t0\tpaused,printing\t\n" +
-                std::to_string(third) + "\tOffice\tfred\tplan\t0\tdeleting,printed\t\n");
+            kJobsHeader + std::to_string(first) +
+                "\tOffice\tdave\tnotes\\tv2\\n.txt\t5000000000\tspooling\t\t\n" +
+                std::to_string(second) +
+                "\tOffice\terin\tphoto.jpg\t0\tpaused,printing\t\tPrinter \\\\\\\\lab\\x1b[2J "
+                "offline\\u0085\n" +
+                std::to_string(third) + "\tOffice\tfred\tplan\t0\tdeleting,printed\t\t\n");
 }
 
 TEST_F(Print, RefusalsNameWhatIsUnknown) {
@@ -406,7 +413,7 @@ TEST_F(Print, RefusalsNameWhatIsUnknown) {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
   }
   EXPECT_TRUE(peer.Connections().empty()) << "no refused print reached the printer";
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
 TEST_F(Print, PrinterAddKeepsBidirectionalSupport) {
