@@ -24,8 +24,8 @@ TEST(ReservedPorts, AnUnprivilegedLprJobIsRefusedBeforeItStarts) {
   ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
   std::ofstream(dir.file("doc.txt")) << "page\n";
   std::string harbrane = GetBuildBinFolder() + "/harbrane";
-  std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                    harbrane,        "--registry",    dir.file("registry.db")};
+  std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", harbrane,
+                                    "--registry", dir.file("registry.db")};
   std::vector<std::string> environment{"HARBRANE_VIEW=none", "TMPDIR=" + dir.path(),
                                        "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.path()};
   auto run = [&](std::vector<std::string> arguments) {
@@ -33,8 +33,8 @@ TEST(ReservedPorts, AnUnprivilegedLprJobIsRefusedBeforeItStarts) {
     full.insert(full.end(), arguments.begin(), arguments.end());
     return RunProgram("/usr/bin/setpriv", full, environment);
   };
-  ProgramResult added =
-      run({"add-port", "lpr", "--name", "L", "--host", "127.0.0.1", "--queue", "lp"});
+  ProgramResult added = run({"add-port", "lpr", "--name", "L", "--host", "127.0.0.1", "--queue",
+                             "lp"});
   ASSERT_EQ(added.status, 0) << added.err;
   ProgramResult printed = run({"print", "--port", "L", dir.file("doc.txt")});
   EXPECT_EQ(printed.status, 1);
