@@ -96,11 +96,11 @@ int main(int argc, char** argv) {
     return ReportError("unknown command \"" + command + "\"", 2);
   }
   if (!CheckOptions(line, options->second)) return 2;
-  if (command == "help") return RunHelpCommand(line);
   if (HasFlag(line, "help")) {
     std::fputs(CommandUsage(command).c_str(), stdout);
     return 0;
   }
+  if (command == "help") return RunHelpCommand(line);
   if (auto registry = GetOption(line, "registry")) SetRegistryPath(*registry);
 
   if (command == "show") return RunShowCommand(line);

@@ -40,10 +40,12 @@ constexpr CommandHelp kCommands[] = {
     {"print",
      "print --port NAME [--printer P] [--user U] [--title T] [--datatype TYPE] FILE|-\n"
      "    prints a document (- reads standard input) through the port; TYPE is the job's\n"
-     "    data type, RAW unless given; exit status 0 only when the job reached the printer\n"},
+     "    data type, RAW unless given; exit status 0 only when the job reached the printer;\n"
+     "    SIGTERM, SIGHUP or SIGINT cancel the job\n"},
     {"jobs",
      "jobs\n"
-     "    the jobs of every printer, also those of other processes, under a header line\n"},
+     "    the jobs of every printer, also those of other processes, tab-separated under a\n"
+     "    header line: ID PRINTER USER DOCUMENT BYTES STATUS STALE MESSAGE (why it waits)\n"},
     {"cancel", "cancel ID\n    cancels the job of a running \"harbrane print\"\n"},
     {"pause", "pause ID\n    holds the job of a running \"harbrane print\"\n"},
     {"resume", "resume ID\n    lets a paused job go on\n"},
@@ -77,7 +79,7 @@ std::string FullUsage() {
 std::string CommandUsage(const std::string& command) {
   const CommandHelp* help = FindCommand(command);
   if (!help) return "";
-  return std::string("usage: harbrane [--registry FILE] ...\n") + Indented(help->text);
+  return std::string("usage: ") + kGlobalOptions + "\n" + Indented(help->text);
 }
 
 int ReportUsage(const std::string& command) {
