@@ -12,25 +12,13 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "testing/run_program.h"
 
 BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::vector<std::string>& arguments,
                                      const std::vector<std::string>& environment,
                                      const std::string& outputs, int stderrFd, int stdinFd)
     : errPath_(outputs + ".err") {
-  std::vector<std::string> args{program};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
-  env.insert(env.end(), environment.begin(), environment.end());
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stdinFd >= 0) {
@@ -46,7 +34,8 @@ BackgroundProgram::BackgroundProgram(const std::string& program,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+  SpawnVectors vectors(program, arguments, environment);
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
