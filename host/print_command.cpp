@@ -213,6 +213,9 @@ int PrintDocument(const CommandLine& line, const LoadedMonitor& monitor, PrintTe
   std::optional<std::string> portOption = GetOption(line, "port");
   if (!portOption || portOption->empty()) return ReportError("--port is required", 2);
   const std::string& source = line.words[1];
+  if (GetOption(line, "datatype").value_or("RAW").empty()) {
+    return ReportError("--datatype must not be empty", 2);
+  }
   // A peer that resets the connection must not end the process.
   signal(SIGPIPE, SIG_IGN);
 
@@ -263,7 +266,7 @@ int PrintDocument(const CommandLine& line, const LoadedMonitor& monitor, PrintTe
   } else {
     document = fromStdin ? u"stdin" : WideFromUtf8(source.substr(source.find_last_of('/') + 1));
   }
-  std::u16string datatype = WideFromUtf8(GetOption(line, "datatype").value_or("RAW"));
+  const std::u16string datatype = WideFromUtf8(GetOption(line, "datatype").value_or("RAW"));
 
   QueuedJob job(CreateSpoolerJob(printerName, user, document, datatype));
   if (!job.id()) {

@@ -42,6 +42,8 @@ DWORD PrintWatch::Run(void* parameter) {
     if (int taken = WaitForTerminationSignal(kWatchInterval)) watch->OnSignal(taken);
     if (watch->terminal_->shown()) watch->ShowStatusText();
   }
+  // A signal still pending is not lost: the program ends by it all the same.
+  if (int taken = WaitForTerminationSignal(0)) watch->OnSignal(taken);
   return 0;
 }
 

@@ -92,6 +92,12 @@ TEST_F(Usage, NonSpoolIsRefusedByKindsThatCannotUseIt) {
   }
 }
 
+TEST_F(Usage, PrintRefusesAnEmptyDataType) {
+  ProgramResult printed = Harbrane({"print", "--port", "NOPE", "--datatype", "", "doc"});
+  EXPECT_EQ(printed.status, 2);
+  EXPECT_EQ(printed.err, "harbrane: --datatype must not be empty\n");
+}
+
 TEST_F(Usage, ShowWritesControlCharactersAsEscapes) {
   ProgramResult added = Harbrane({"add-port", "raw", "--name", "R1", "--host", "h"});
   ASSERT_EQ(added.status, 0) << added.err;
