@@ -10,6 +10,7 @@
 #include "host/print_command.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,16 +166,21 @@ HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, DWORD 
   std::unique_ptr<BYTE[]> buffer(new BYTE[kPrintBlockSize]);
   Steady::time_point lastControl = Steady::now();
   for (;;) {
-    if (IsSpoolerJobDeletingHere(jobId)) {
+    // A pipe may keep the loop waiting for the next block: it looks at the job meanwhile.
+    bool cancelled = IsSpoolerJobDeletingHere(jobId);
+    bool readable = false;
+    while (!cancelled && !readable) {
+      pollfd entry{input, POLLIN, 0};
+      readable = poll(&entry, 1, int(kControlInterval.count())) != 0;
+      cancelled = IsSpoolerJobDeletingHere(jobId);
+      if (!cancelled && Steady::now() - lastControl >= kControlInterval) {
+        lastControl = Steady::now();
+        cancelled = WaitWhilePaused(jobId) == JobControl::Cancelled;
+      }
+    }
+    if (cancelled) {
       result.end = HandOverEnd::kCancelled;
       break;
-    }
-    if (Steady::now() - lastControl >= kControlInterval) {
-      lastControl = Steady::now();
-      if (WaitWhilePaused(jobId) == JobControl::Cancelled) {
-        result.end = HandOverEnd::kCancelled;
-        break;
-      }
     }
     ssize_t count = read(input, buffer.get(), kPrintBlockSize);
     if (count < 0 && errno == EINTR) continue;

@@ -206,6 +206,32 @@ TEST_F(PrintEnd, ATerminationSignalCancelsTheJobAndAbortsItsConnection) {
   }
 }
 
+TEST_F(PrintEnd, ASignalEndsAPrintThatWaitsForItsInput) {
+  FaultPeer peer(SinkPeer());
+  ASSERT_TRUE(peer.ok());
+  AddRawPort("RAW1", peer.port());
+  // Standard input is a pipe that stays open and brings nothing.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  Background print(Program(), WithRegistry({"print", "--port", "RAW1", "-"}), {kFastClock},
+                   dir_.file("print"), -1, pipeEnds[0]);
+  close(pipeEnds[0]);
+  ASSERT_TRUE(print.started());
+  std::vector<SpoolerJob> jobs;
+  for (int round = 0; round < 3000 && jobs.empty() && print.running(); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ListSpoolerJobs(&jobs));
+  }
+  ASSERT_EQ(jobs.size(), 1u) << print.err();
+
+  print.Signal(SIGTERM);
+  EXPECT_EQ(print.Wait(30000), 128 + SIGTERM) << print.err();
+  close(pipeEnds[1]);
+  EXPECT_NE(print.err().find("was cancelled"), std::string::npos) << print.err();
+  EXPECT_TRUE(peer.Connections().empty());
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
+}
+
 TEST_F(PrintEnd, ADocumentCutByAReadErrorIsNeverDelivered) {
   // A spooled LPR job: it goes out at its end, unless the job is cancelled by then.
   FaultPeer peer(LpdPeer({{LpdRead::kLine, 0},
