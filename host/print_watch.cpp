@@ -16,6 +16,8 @@ constexpr DWORD kWatchInterval = 250;  // ms of real time
 
 PrintWatch::PrintWatch(PrintTerminal* terminal) : terminal_(terminal) {
   thread_ = UniqueHandle(CreateThread(nullptr, 0, &PrintWatch::Run, this, 0, nullptr));
+  // Without the thread nobody takes the signals: they keep their default action.
+  if (!thread_.get()) UnblockTerminationSignals();
 }
 
 PrintWatch::~PrintWatch() {

@@ -26,6 +26,11 @@ void BlockTerminationSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void UnblockTerminationSignals() {
+  sigset_t set = TerminationSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 int WaitForTerminationSignal(DWORD timeoutMs) {
   sigset_t set = TerminationSet();
   timespec timeout{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};

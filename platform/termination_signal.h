@@ -9,6 +9,8 @@
 // before the first thread starts, or a thread that has them unblocked takes their default
 // action. Child processes start with every signal unblocked (see process.h).
 void BlockTerminationSignals();
+// Gives the three back to their default action in the calling thread.
+void UnblockTerminationSignals();
 // Waits up to timeoutMs of real time for one of the three; the signal's number, or 0 when
 // none came. Only a blocked signal is taken here.
 int WaitForTerminationSignal(DWORD timeoutMs);
