@@ -29,16 +29,23 @@ struct RecordedSetJob {
   DWORD command;
 };
 
-// The spooler the monitor talks to in these tests: only SetJobW is answered, and recorded.
+// The spooler the monitor talks to in these tests: only SetJobW is answered, and recorded:
+// job commands (level 0) and status texts (level 1) apart.
 class RecordingSpooler {
  public:
   static std::vector<RecordedSetJob> Calls() {
     std::lock_guard<std::mutex> lock(Mutex());
     return Store();
   }
+  // The status texts set, in order; an empty one cleared it.
+  static std::vector<std::u16string> StatusTexts() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return Texts();
+  }
   static void Clear() {
     std::lock_guard<std::mutex> lock(Mutex());
     Store().clear();
+    Texts().clear();
   }
   static const SpoolerFunctions* Functions() {
     static const SpoolerFunctions functions = {nullptr, nullptr, nullptr, nullptr, nullptr, SetJob};
@@ -46,10 +53,19 @@ class RecordingSpooler {
   }
 
  private:
-  static BOOL SetJob(HANDLE printer, DWORD jobId, DWORD, BYTE*, DWORD command) {
+  static BOOL SetJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command) {
     std::lock_guard<std::mutex> lock(Mutex());
+    if (level == 1) {
+      const char16_t* text = reinterpret_cast<const JOB_INFO_1W*>(info)->pStatus;
+      Texts().push_back(text ? text : u"");
+      return TRUE;
+    }
     Store().push_back({printer, jobId, command});
     return TRUE;
+  }
+  static std::vector<std::u16string>& Texts() {
+    static std::vector<std::u16string> texts;
+    return texts;
   }
   static std::mutex& Mutex() {
     static std::mutex mutex;

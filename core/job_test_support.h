@@ -207,10 +207,12 @@ class TestSpooler {
                  {&JOB_INFO_2W::pDatatype, job.datatype}},
                 buffer, size, needed);
   }
-  static BOOL SetJob(HANDLE printer, DWORD id, DWORD, BYTE*, DWORD command) {
+  static BOOL SetJob(HANDLE printer, DWORD id, DWORD level, BYTE*, DWORD command) {
     TestSpooler* self = Instance();
     std::lock_guard lock(self->mutex_);
     if (!self->open_.count(static_cast<Handle*>(printer))) return Fail(ERROR_INVALID_HANDLE);
+    // A status text (level 1) is no job command.
+    if (level == 1) return TRUE;
     self->commands_[id].push_back(command);
     if (command == JOB_CONTROL_CANCEL) self->jobs_[id].status |= JOB_STATUS_DELETING;
     if (command == JOB_CONTROL_SENT_TO_PRINTER) self->jobs_[id].status |= JOB_STATUS_PRINTED;

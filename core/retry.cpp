@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/job_status_text.h"
 #include "core/port_list.h"
 #include "core/unattended_policy.h"
 #include "ipp/ipp_port.h"
@@ -76,7 +77,13 @@ BOOL AskRestartJob(IniPort* port, DWORD code) {
     ShowMessage(u"IPP_SEND_ERR_CODE", kStyleStop, argument);
     return FALSE;
   }
-  return ShowMessage(u"LPR_RETRY_TOP", kStyleRetry) == IDRETRY ? TRUE : FALSE;
+  // The job waits for the answer: the queue says why.
+  char16_t text[kIniTextLength];
+  LoadStringIni(kMessageFile, u"MESSAGE", u"LPR_RETRY_TOP", nullptr, text);
+  SetJobStatusText(port, text);
+  const int answer = ShowMessage(u"LPR_RETRY_TOP", kStyleRetry);
+  SetJobStatusText(port, nullptr);
+  return answer == IDRETRY ? TRUE : FALSE;
 }
 
 }  // namespace

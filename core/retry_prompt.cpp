@@ -1,5 +1,6 @@
 // The retry prompt: its thread, its dialog procedure with the background and flashing timers,
 // and the engine's side (waiting for the answer, closing the prompt after a success).
+#include "core/job_status_text.h"
 #include "core/port_list.h"
 #include "core/resource_dialogs.h"
 #include "core/retry.h"
@@ -73,6 +74,7 @@ void InitRetryProc(HWND dialog, IniPort* port) {
     char16_t text[kIniTextLength];
     LoadStringIni(u"ZULMSG.INI", u"MESSAGE", key, nullptr, text);
     SetDlgItemTextW(dialog, kMessageLabel, text);
+    SetJobStatusText(port, text);
   }
   ResizeDialog(dialog, font, gDlgRetry, kDlgRetryRows, LAYOUT_SIZE);
 
@@ -140,6 +142,8 @@ BOOL RetryDlgCreateThread(IniPort* port) {
 DWORD RetryThread(void* parameter) {
   auto* port = static_cast<IniPort*>(parameter);
   INT_PTR result = DialogBoxParamW(hInst, IDD_RETRY, nullptr, RetryProc, LPARAM(port));
+  // Whatever ended the prompt, the job no longer waits for what it said.
+  SetJobStatusText(port, nullptr);
   SplSemLock lock;
   port->retryOpen = 0;
   port->retryAnswer = result == RETRY_ANSWER_RETRY ? RETRY_ANSWER_RETRY : RETRY_ANSWER_CANCEL;

@@ -359,4 +359,49 @@ TEST(RetryMessages, EveryIdHasItsKey) {
   EXPECT_EQ(FindRetryMessageKey(409), nullptr);
 }
 
+// A message on one line, as a job's status text carries it.
+std::u16string OneLine(const std::u16string& text) {
+  std::u16string line;
+  for (char16_t c : text) {
+    if (c == u'\r') continue;
+    line.push_back(c == u'\n' ? u' ' : c);
+  }
+  return line;
+}
+
+TEST_F(Retry, TheRetryPromptSaysWhyTheJobWaitsUntilItCloses) {
+  SetClockScale(5);
+  SetError(3);
+  AsyncCall<BOOL>* call = Check();
+  HWND prompt = robot_.WaitForDialog(IDD_RETRY);
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_EQ(call->Get(), TRUE);
+  const std::u16string expected = OneLine(Message(u"LPR_RETRY"));
+  ASSERT_NE(expected.find(u' '), std::u16string::npos);
+  EXPECT_EQ(RecordingSpooler::StatusTexts(), std::vector<std::u16string>{expected});
+
+  // A success closes the prompt, and the job no longer waits.
+  EXPECT_EQ(RetryDlgExit(port_), TRUE);
+  EXPECT_EQ(RecordingSpooler::StatusTexts(), (std::vector<std::u16string>{expected, u""}));
+  EXPECT_TRUE(RecordingSpooler::Calls().empty()) << "no job command came with the texts";
+}
+
+TEST_F(Retry, TheRestartQuestionSaysWhyTheJobWaitsUntilItIsAnswered) {
+  for (int answer : {IDRETRY, IDCANCEL}) {
+    SCOPED_TRACE(answer);
+    RecordingSpooler::Clear();
+    SetError(0);
+    AsyncCall<BOOL>* call = Check();
+    HWND box = robot_.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(robot_.WaitUntil([] { return RecordingSpooler::StatusTexts().size() == 1; }));
+    EXPECT_EQ(RecordingSpooler::StatusTexts(),
+              std::vector<std::u16string>{OneLine(Message(u"LPR_RETRY_TOP"))});
+    ASSERT_TRUE(robot_.Answer(box, answer));
+    EXPECT_EQ(call->Get(), answer == IDRETRY ? TRUE : FALSE);
+    EXPECT_EQ(RecordingSpooler::StatusTexts(),
+              (std::vector<std::u16string>{OneLine(Message(u"LPR_RETRY_TOP")), u""}));
+  }
+}
+
 }  // namespace

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "host/display_text.h"
 #include "host/port_commands.h"
 #include "host/spooler_store.h"
+#include "host/usage.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 
 namespace {
+
+// The first line of "harbrane jobs": the names of the tab-separated fields.
+constexpr char kJobsHeader[] = "ID\tPRINTER\tUSER\tDOCUMENT\tBYTES\tSTATUS\tSTALE\tMESSAGE\n";
 
 struct StatusWord {
   DWORD bit;
@@ -22,15 +27,6 @@ constexpr StatusWord kStatusWords[] = {
     {JOB_STATUS_PRINTING, "printing"}, {JOB_STATUS_PRINTED, "printed"},
     {JOB_STATUS_DELETED, "deleted"},
 };
-
-// A text for one tab-separated field: control characters would break the line apart.
-std::string FieldText(const std::u16string& text) {
-  std::string field = Utf8FromWide(text);
-  for (char& c : field) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return field;
-}
 
 // The job id of a command word, or 0.
 DWORD ParseJobId(const std::string& word) {
@@ -66,14 +62,15 @@ std::string DescribeJobStatus(DWORD status) {
 }
 
 int RunJobsCommand(const CommandLine& line) {
-  if (line.words.size() != 1) return ReportError("usage: harbrane jobs", 2);
+  if (line.words.size() != 1) return ReportUsage("jobs");
   std::vector<SpoolerJob> jobs;
   if (!ListSpoolerJobs(&jobs)) return ReportError("cannot read the jobs");
-  std::string out;
+  std::string out = kJobsHeader;
   for (const SpoolerJob& job : jobs) {
-    out += std::to_string(job.id) + "\t" + FieldText(job.printer) + "\t" + FieldText(job.user) +
-           "\t" + FieldText(job.document) + "\t" + std::to_string(job.size) + "\t" +
-           DescribeJobStatus(job.status) + (job.stale ? "\tstale" : "\t") + "\n";
+    out += std::to_string(job.id) + "\t" + EscapeForDisplay(job.printer) + "\t" +
+           EscapeForDisplay(job.user) + "\t" + EscapeForDisplay(job.document) + "\t" +
+           std::to_string(job.size) + "\t" + DescribeJobStatus(job.status) +
+           (job.stale ? "\tstale\t" : "\t\t") + EscapeForDisplay(job.statusText) + "\n";
   }
   std::fputs(out.c_str(), stdout);
   return 0;
@@ -81,7 +78,7 @@ int RunJobsCommand(const CommandLine& line) {
 
 int RunJobControlCommand(const CommandLine& line) {
   const std::string& command = line.words[0];
-  if (line.words.size() != 2) return ReportError("usage: harbrane " + command + " ID", 2);
+  if (line.words.size() != 2) return ReportUsage(command);
   DWORD id = ParseJobId(line.words[1]);
   if (!id) return ReportError("bad job id \"" + line.words[1] + "\"", 2);
   SpoolerJob job;
@@ -114,7 +111,7 @@ int RunJobControlCommand(const CommandLine& line) {
 
 int RunPrinterCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   if (line.words.size() != 3 || line.words[1] != "add") {
-    return ReportError("usage: harbrane printer add NAME --port PORT [--bidi]", 2);
+    return ReportUsage("printer");
   }
   const std::string& name = line.words[2];
   std::optional<std::string> portOption = GetOption(line, "port");

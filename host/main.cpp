@@ -13,27 +13,12 @@
 #include "host/port_commands.h"
 #include "host/print_command.h"
 #include "host/screenshot_command.h"
+#include "host/usage.h"
 #include "host/view_loader.h"
 #include "platform/registry.h"
+#include "platform/termination_signal.h"
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: harbrane [--registry FILE] [--view qt|none] COMMAND ...\n"
-    "  ports [--level 1|2]                      list every port the spooler knows\n"
-    "  add-port raw --name N --host H [--port-num P]\n"
-    "  add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count]\n"
-    "  add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked]\n"
-    "  add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
-    "           (every kind: [--non-spool] sends a RAW job while it is written when its size\n"
-    "            is known)\n"
-    "  show NAME                                the stored values of a port\n"
-    "  delete-port NAME\n"
-    "  printer add NAME --port PORT [--bidi]    a printer whose attributes matter\n"
-    "  print --port NAME [--printer P] [--user U] [--title T] [--datatype D] FILE|-\n"
-    "  jobs                                     the queued jobs of every printer\n"
-    "  cancel ID | pause ID | resume ID\n"
-    "  screenshot TEMPLATE --lang en|ja OUT.png  a dialog as a PNG picture\n";
 
 // The options each command accepts, beside --registry.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
@@ -50,6 +35,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"pause", {}},
     {"resume", {}},
     {"screenshot", {"lang"}},
+    {"help", {}},
 };
 
 bool CheckOptions(const CommandLine& line, const std::set<std::string>& allowed) {
@@ -60,12 +46,27 @@ bool CheckOptions(const CommandLine& line, const std::set<std::string>& allowed)
     }
   }
   for (const std::string& flag : line.flags) {
-    if (!allowed.count(flag)) {
+    if (flag != "help" && !allowed.count(flag)) {
       ReportError("unknown option --" + flag, 2);
       return false;
     }
   }
   return true;
+}
+
+// harbrane help [COMMAND]: the usage on standard output.
+int RunHelpCommand(const CommandLine& line) {
+  if (line.words.size() == 1) {
+    std::fputs(FullUsage().c_str(), stdout);
+    return 0;
+  }
+  std::string usage = line.words.size() == 2 ? CommandUsage(line.words[1]) : "";
+  if (usage.empty()) {
+    if (line.words.size() != 2) return ReportUsage("help");
+    return ReportError("unknown command \"" + line.words[1] + "\"", 2);
+  }
+  std::fputs(usage.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -81,17 +82,26 @@ int main(int argc, char** argv) {
                         &line, &error)) {
     return ReportError(error, 2);
   }
-  if (line.words.empty() || HasFlag(line, "help")) {
-    std::fputs(kUsage, line.words.empty() && !HasFlag(line, "help") ? stderr : stdout);
-    return line.words.empty() && !HasFlag(line, "help") ? 2 : 0;
+  if (line.words.empty()) {
+    if (!HasFlag(line, "help")) {
+      std::fputs(FullUsage().c_str(), stderr);
+      return 2;
+    }
+    std::fputs(FullUsage().c_str(), stdout);
+    return 0;
   }
   const std::string& command = line.words[0];
   auto options = kCommandOptions.find(command);
   if (options == kCommandOptions.end()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(FullUsage().c_str(), stderr);
     return ReportError("unknown command \"" + command + "\"", 2);
   }
   if (!CheckOptions(line, options->second)) return 2;
+  if (HasFlag(line, "help")) {
+    std::fputs(CommandUsage(command).c_str(), stdout);
+    return 0;
+  }
+  if (command == "help") return RunHelpCommand(line);
   if (!CheckEnvironmentSettings(&error)) return ReportError(error, 2);
   if (auto registry = GetOption(line, "registry")) {
     if (registry->empty()) return ReportError("--registry needs a file name", 2);
@@ -108,6 +118,9 @@ int main(int argc, char** argv) {
 
   if (command == "screenshot") return RunScreenshotCommand(line);
 
+  // A signal that asks a print to end cancels its job; a thread of the print takes it, so
+  // no thread may leave it to the default action (threads inherit this from here).
+  if (command == "print") BlockTerminationSignals();
   HostView view;
   if (!view.Start(GetOption(line, "view").value_or(""), &error)) return ReportError(error, 2);
   LoadedMonitor monitor;

@@ -8,8 +8,10 @@
 
 #include "core/port_name.h"
 #include "core/registry_store.h"
+#include "host/display_text.h"
 #include "host/local_ports.h"
 #include "host/port_settings_builder.h"
+#include "host/usage.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
@@ -64,7 +66,7 @@ std::string DescribeValue(const std::u16string& name, DWORD type, const BYTE* da
   if (type == REG_SZ) {
     std::u16string text(reinterpret_cast<const char16_t*>(data), size / sizeof(char16_t));
     while (!text.empty() && text.back() == 0) text.pop_back();
-    return Utf8FromWide(text);
+    return EscapeForDisplay(text);
   }
   std::string hex;
   static const char kDigits[] = "0123456789abcdef";
@@ -123,7 +125,7 @@ int RunPortsCommand(const CommandLine& line, const LoadedMonitor& monitor) {
 
 int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   if (line.words.size() != 2) {
-    return ReportError("usage: harbrane add-port raw|lpr|ipp|email --name NAME ...", 2);
+    return ReportUsage("add-port");
   }
   const std::string& kind = line.words[1];
   std::optional<std::string> nameOption = GetOption(line, "name");
@@ -156,6 +158,13 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
     return ReportError("unknown port kind \"" + kind + "\" (raw, lpr, ipp or email)", 2);
   }
   if (!built) return ReportError(error);
+  // Only a kind that chooses between spooling and sending at once has use for it.
+  if (HasFlag(line, "non-spool") && protocol != PROTOCOL_LPR && protocol != PROTOCOL_IPP) {
+    return ReportError(
+        "--non-spool is for lpr and ipp ports (a raw port always sends while the job is "
+        "written, an e-mail port always spools)",
+        2);
+  }
   std::string exists = "a port named \"" + *nameOption + "\" already exists";
   if (IsKnownPort(monitor, name)) return ReportError(exists);
 
@@ -186,7 +195,7 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
 }
 
 int RunShowCommand(const CommandLine& line) {
-  if (line.words.size() != 2) return ReportError("usage: harbrane show NAME", 2);
+  if (line.words.size() != 2) return ReportUsage("show");
   std::u16string name = WideFromUtf8(line.words[1]);
   RegKey key;
   if (!IsStorablePortName(name.c_str()) || OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(),
@@ -210,14 +219,15 @@ int RunShowCommand(const CommandLine& line) {
       break;
     }
     std::u16string valueText(valueName, nameLength);
-    out += Utf8FromWide(valueText) + "\t" + DescribeValue(valueText, type, data.get(), size) + "\n";
+    out += EscapeForDisplay(valueText) + "\t" + DescribeValue(valueText, type, data.get(), size) +
+           "\n";
   }
   std::fputs(out.c_str(), stdout);
   return 0;
 }
 
 int RunDeletePortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
-  if (line.words.size() != 2) return ReportError("usage: harbrane delete-port NAME", 2);
+  if (line.words.size() != 2) return ReportUsage("delete-port");
   std::u16string name = WideFromUtf8(line.words[1]);
   if (!monitor.table->pfnDeletePort(nullptr, nullptr, name.data())) {
     if (GetLastError() == ERROR_UNKNOWN_PORT) {

@@ -10,6 +10,7 @@
 #include "host/print_command.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +24,15 @@
 #include <string>
 
 #include "host/port_commands.h"
+#include "host/print_terminal.h"
+#include "host/print_watch.h"
 #include "host/reserved_ports.h"
 #include "host/spooler_store.h"
+#include "host/usage.h"
 #include "platform/clock.h"
 #include "platform/system_error.h"
 #include "platform/system_info.h"
+#include "platform/termination_signal.h"
 #include "platform/text.h"
 
 namespace {
@@ -37,7 +42,6 @@ using Steady = std::chrono::steady_clock;
 // How often the loop looks at the job's record, and how long a paused job waits per look.
 constexpr auto kControlInterval = std::chrono::milliseconds(200);
 constexpr DWORD kPausedWait = 250;  // ms of clock time
-constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 // A job's byte counts in the port record and in the job's record are 32-bit.
 constexpr uint64_t kLargestJob = 0xFFFFFFFFull;
 
@@ -69,49 +73,6 @@ class InputFile {
 
  private:
   int fd_;
-};
-
-std::string FormatBytes(uint64_t bytes) {
-  char text[32];
-  if (bytes < 1024 * 1024) {
-    std::snprintf(text, sizeof(text), "%llu B", static_cast<unsigned long long>(bytes));
-  } else {
-    std::snprintf(text, sizeof(text), "%.1f MiB", double(bytes) / (1024.0 * 1024.0));
-  }
-  return text;
-}
-
-// The progress line on a terminal: bytes handed to the port, the total and the rate.
-class Progress {
- public:
-  Progress(std::optional<uint64_t> total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
-  ~Progress() {
-    if (drawn_) std::fputc('\n', stderr);
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  void Update(uint64_t delivered, bool force = false) {
-    if (!shown_) return;
-    Steady::time_point now = Steady::now();
-    if (!force && now - last_ < kProgressInterval) return;
-    last_ = now;
-    double seconds = std::chrono::duration<double>(now - start_).count();
-    double rate = seconds > 0 ? double(delivered) / seconds : 0;
-    std::string text = "\r" + FormatBytes(delivered) + " of " +
-                       (total_ ? FormatBytes(*total_) : std::string("?")) + "  " +
-                       FormatBytes(uint64_t(rate)) + "/s   ";
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-    drawn_ = true;
-  }
-
- private:
-  std::optional<uint64_t> total_;
-  bool shown_;
-  bool drawn_ = false;
-  Steady::time_point start_ = Steady::now();
-  Steady::time_point last_ = Steady::time_point();
 };
 
 // What the loop learns from the job's record.
@@ -171,24 +132,97 @@ bool ChoosePrinter(const CommandLine& line, const std::u16string& portName,
   return true;
 }
 
+// How handing the document to the port ended.
+enum class HandOverEnd {
+  kWhole,       // every byte went to WritePort
+  kCancelled,   // the job was cancelled
+  kUnreadable,  // the document could not be read to its end
+  kRefused,     // WritePort refused a block
+};
+
+struct HandOver {
+  HandOverEnd end = HandOverEnd::kWhole;
+  uint64_t handed = 0;    // bytes WritePort took
+  std::string readError;  // why the document could not be read
+};
+
 std::u16string DefaultUserName() {
   char16_t user[257] = {};
   DWORD size = DWORD(std::size(user));
   return GetUserNameW(user, &size) ? std::u16string(user) : u"unknown";
 }
 
-}  // namespace
-
-int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
-  if (line.words.size() != 2) {
-    return ReportError(
-        "usage: harbrane print --port NAME [--printer P] [--user U] [--title T] "
-        "[--datatype D] FILE|-",
-        2);
+// Hands the document to the port block by block. The job is dropped when it is cancelled:
+// by this process (the monitor's SetJobW, a signal), seen before every block, or by another
+// process, seen in its record every 200 ms.
+HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, DWORD jobId,
+                          PrintTerminal* terminal) {
+  HandOver result;
+  // A job cancelled while it started (the bidirectional-support warning answered No) gets
+  // no block at all; a paused one waits here.
+  if (WaitWhilePaused(jobId) == JobControl::Cancelled) {
+    result.end = HandOverEnd::kCancelled;
+    return result;
   }
+  std::unique_ptr<BYTE[]> buffer(new BYTE[kPrintBlockSize]);
+  Steady::time_point lastControl = Steady::now();
+  for (;;) {
+    // A pipe may keep the loop waiting for the next block: it looks at the job meanwhile.
+    bool cancelled = IsSpoolerJobDeletingHere(jobId);
+    bool readable = false;
+    while (!cancelled && !readable) {
+      pollfd entry{input, POLLIN, 0};
+      readable = poll(&entry, 1, int(kControlInterval.count())) != 0;
+      cancelled = IsSpoolerJobDeletingHere(jobId);
+      if (!cancelled && Steady::now() - lastControl >= kControlInterval) {
+        lastControl = Steady::now();
+        cancelled = WaitWhilePaused(jobId) == JobControl::Cancelled;
+      }
+    }
+    if (cancelled) {
+      result.end = HandOverEnd::kCancelled;
+      break;
+    }
+    ssize_t count = read(input, buffer.get(), kPrintBlockSize);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      result.readError = std::strerror(errno);
+      result.end = HandOverEnd::kUnreadable;
+      break;
+    }
+    if (count == 0) break;
+    if (result.handed + uint64_t(count) > kLargestJob) {
+      result.readError = "4 GiB or more: a job's byte counts are 32-bit";
+      result.end = HandOverEnd::kUnreadable;
+      break;
+    }
+    DWORD done = 0;
+    while (done < DWORD(count)) {
+      DWORD written = 0;
+      if (!monitor->pfnWritePort(port, buffer.get() + done, DWORD(count) - done, &written) ||
+          written == 0) {
+        result.end = HandOverEnd::kRefused;
+        break;
+      }
+      done += written;
+    }
+    result.handed += done;
+    terminal->Update(result.handed);
+    if (result.end != HandOverEnd::kWhole) break;
+  }
+  terminal->Update(result.handed, true);
+  return result;
+}
+
+// The print, with the terminal it shows on and the watch that a signal reaches.
+int PrintDocument(const CommandLine& line, const LoadedMonitor& monitor, PrintTerminal* terminal,
+                  PrintWatch* watch) {
   std::optional<std::string> portOption = GetOption(line, "port");
   if (!portOption || portOption->empty()) return ReportError("--port is required", 2);
   const std::string& source = line.words[1];
+  if (GetOption(line, "datatype").value_or("RAW").empty()) {
+    return ReportError("--datatype must not be empty", 2);
+  }
   // A peer that resets the connection must not end the process.
   signal(SIGPIPE, SIG_IGN);
 
@@ -239,7 +273,7 @@ int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   } else {
     document = fromStdin ? u"stdin" : WideFromUtf8(source.substr(source.find_last_of('/') + 1));
   }
-  std::u16string datatype = WideFromUtf8(GetOption(line, "datatype").value_or("RAW"));
+  const std::u16string datatype = WideFromUtf8(GetOption(line, "datatype").value_or("RAW"));
 
   QueuedJob job(CreateSpoolerJob(printerName, user, document, datatype));
   if (!job.id()) {
@@ -253,74 +287,61 @@ int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
     return ReportError("cannot queue the job");
   }
 
+  watch->Attach(job.id());
+  terminal->SetTotal(total);
   if (!monitor.table->pfnStartDocPort(port, printerName.data(), job.id(), 1, nullptr)) {
     DWORD error = GetLastError();
+    watch->Attach(0);
     monitor.table->pfnClosePort(port);
     return ReportError("port \"" + *portOption + "\" could not start job " +
                        std::to_string(job.id()) + ": " + DescribeSystemError(error));
   }
+  HandOver handOver = HandDocumentOver(monitor.table, port, input.fd(), job.id(), terminal);
 
-  // Hand the document over block by block, looking at the job's record now and then.
-  std::unique_ptr<BYTE[]> buffer(new BYTE[kPrintBlockSize]);
-  uint64_t handed = 0;
-  bool cancelled = false;
-  bool incomplete = false;
-  std::string readError;
-  Progress progress(total);
-  Steady::time_point lastControl = Steady::now();
-  for (;;) {
-    if (Steady::now() - lastControl >= kControlInterval) {
-      lastControl = Steady::now();
-      if (WaitWhilePaused(job.id()) == JobControl::Cancelled) {
-        cancelled = true;
-        break;
-      }
-    }
-    ssize_t count = read(input.fd(), buffer.get(), kPrintBlockSize);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      readError = std::strerror(errno);
-      incomplete = true;
-      break;
-    }
-    if (count == 0) break;
-    if (handed + uint64_t(count) > kLargestJob) {
-      readError = "4 GiB or more: a job's byte counts are 32-bit";
-      incomplete = true;
-      break;
-    }
-    DWORD done = 0;
-    while (done < DWORD(count)) {
-      DWORD written = 0;
-      if (!monitor.table->pfnWritePort(port, buffer.get() + done, DWORD(count) - done, &written) ||
-          written == 0) {
-        incomplete = true;
-        break;
-      }
-      done += written;
-    }
-    handed += done;
-    progress.Update(handed);
-    if (incomplete) break;
+  if (handOver.end == HandOverEnd::kWhole) {
+    // The whole document is with the port now; the job is printing.
+    if (!total) SetSpoolerJobSize(job.id(), handOver.handed);
+    SetSpoolerJobStatus(job.id(), JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING);
+  } else {
+    // A document that did not reach the port whole must not print as if it had: the job
+    // ends as a cancelled one, so the monitor aborts what it started.
+    SetSpoolerJobStatus(job.id(), JOB_STATUS_DELETING, 0);
   }
-  progress.Update(handed, true);
-
-  // The whole document is with the port now; the job is printing.
-  if (!total) SetSpoolerJobSize(job.id(), handed);
-  SetSpoolerJobStatus(job.id(), JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING);
   BOOL ended = monitor.table->pfnEndDocPort(port);
   monitor.table->pfnClosePort(port);
-  cancelled = cancelled || WasCancelled(job.id());
+  watch->Attach(0);
+  const bool cancelled = handOver.end == HandOverEnd::kCancelled || WasCancelled(job.id());
+  const std::string jobName = "job " + std::to_string(job.id());
 
-  if (!readError.empty()) return ReportError("cannot read " + source + ": " + readError);
-  if (cancelled) return ReportError("job " + std::to_string(job.id()) + " was cancelled");
-  if (incomplete) {
-    return ReportError("port \"" + *portOption + "\" did not take all of job " +
-                       std::to_string(job.id()));
+  if (handOver.end == HandOverEnd::kUnreadable) {
+    return ReportError("cannot read " + source + ": " + handOver.readError + " (" + jobName +
+                       " was cancelled)");
   }
+  if (handOver.end == HandOverEnd::kRefused) {
+    return ReportError("port \"" + *portOption + "\" did not take all of " + jobName);
+  }
+  if (cancelled) return ReportError(jobName + " was cancelled");
   if (!ended) {
-    return ReportError("job " + std::to_string(job.id()) + " did not reach the printer on port \"" +
-                       *portOption + "\"");
+    return ReportError(jobName + " did not reach the printer on port \"" + *portOption + "\"");
   }
+  terminal->Say(jobName + " printed (" + std::to_string(handOver.handed) + " bytes to " +
+                *portOption + ")");
   return 0;
+}
+
+}  // namespace
+
+int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
+  if (line.words.size() != 2) return ReportUsage("print");
+  int status;
+  int signalNumber;
+  {
+    PrintTerminal terminal;
+    PrintWatch watch(&terminal);
+    status = PrintDocument(line, monitor, &terminal, &watch);
+    signalNumber = watch.signal();
+  }
+  // The job has ended as a cancel ends it; the program ends as the signal asked.
+  if (signalNumber) EndByTerminationSignal(signalNumber);
+  return status;
 }

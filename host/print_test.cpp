@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "host/print_fixture.h"
 #include "host/spooler_store.h"
 #include "platform/registry.h"
 #include "platform/spool_folder.h"
 #include "platform/text.h"
+#include "testing/background_program.h"
 #include "testing/fault_peer.h"
 #include "testing/run_program.h"
 #include "testing/sha256.h"
@@ -29,148 +30,7 @@
 #include "testing/temp_dir.h"
 #include "testing/test_data.h"
 
-extern char** environ;
-
 namespace {
-
-using Steady = std::chrono::steady_clock;
-
-// The clock of the print processes runs fast, so that 15-second waits pass in 150 ms.
-const std::string kFastClock = "HARBRANE_TIME_SCALE=100";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A harbrane process that runs beside the test; standard output and error go to files.
-class Background {
- public:
-  Background(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment, const std::string& outputs,
-             int stderrFd = -1)
-      : errPath_(outputs + ".err") {
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (outputs + ".out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (stderrFd >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Background() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == 0) return true;
-    pid_ = -1;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-  // The exit status once it has ended within timeoutMs of real time, else -1.
-  int Wait(int timeoutMs = 60000) {
-    Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    while (running()) {
-      if (Steady::now() >= deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status_;
-  }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    Wait();
-  }
-  std::string err() const { return ReadFile(errPath_); }
-
- private:
-  std::string errPath_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
-
-class Print : public RegistryTest {
- protected:
-  std::string Program() { return GetBuildBinFolder() + "/harbrane"; }
-  std::vector<std::string> WithRegistry(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--registry", registryPath_});
-    return arguments;
-  }
-  ProgramResult Harbrane(const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {},
-                         const std::string& input = "") {
-    return RunProgram(Program(), WithRegistry(arguments), environment, input);
-  }
-  void AddRawPort(const std::string& name, WORD port) {
-    ProgramResult added = Harbrane({"add-port", "raw", "--name", name, "--host", "127.0.0.1",
-                                    "--port-num", std::to_string(port)});
-    ASSERT_EQ(added.status, 0) << added.err;
-  }
-  std::string WriteDocument(const std::string& name, const std::string& data) {
-    std::string path = dir_.file(name);
-    std::ofstream(path, std::ios::binary) << data;
-    return path;
-  }
-  // A print to a peer that reads nothing yet, running in the background until the job shows
-  // in the queue. Its id, or 0.
-  DWORD StartBlockedPrint(std::unique_ptr<Background>* print, const std::string& port,
-                          const std::string& document) {
-    *print = std::make_unique<Background>(
-        Program(), WithRegistry({"print", "--port", port, document}),
-        std::vector<std::string>{kFastClock}, dir_.file("print" + std::to_string(++prints_)));
-    if (!(*print)->started()) return 0;
-    Steady::time_point deadline = Steady::now() + std::chrono::seconds(30);
-    while (Steady::now() < deadline && (*print)->running()) {
-      std::vector<SpoolerJob> jobs;
-      if (ListSpoolerJobs(&jobs) && !jobs.empty()) return jobs.back().id;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-  }
-  std::string JobsLine(DWORD id) {
-    ProgramResult jobs = Harbrane({"jobs"});
-    EXPECT_EQ(jobs.status, 0) << jobs.err;
-    std::istringstream lines(jobs.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with(std::to_string(id) + "\t")) return line;
-    }
-    return "";
-  }
-
-  int prints_ = 0;
-};
 
 TEST_F(Print, DocumentsArriveByteForByteThroughARawPort) {
   ASSERT_TRUE(HaveSocat()) << "socat is not installed (package socat): run scripts/setup.sh";
@@ -195,7 +55,7 @@ TEST_F(Print, DocumentsArriveByteForByteThroughARawPort) {
     EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(data));
   }
   // The finished jobs have left the queue; each port got a printer of its name.
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
   SpoolerPrinter printer;
   ASSERT_TRUE(FindSpoolerPrinter(u"RAW1", &printer));
   EXPECT_EQ(printer.port, u"RAW1");
@@ -232,7 +92,7 @@ TEST_F(Print, AJobThatDoesNotReachThePrinterFails) {
       Harbrane({"print", "--port", "RAW1", WriteDocument("doc", PatternedBytes(50000, 1))});
   EXPECT_EQ(printed.status, 1);
   EXPECT_NE(printed.err.find("did not reach the printer"), std::string::npos) << printed.err;
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
 TEST_F(Print, TheJobCarriesUserTitleAndDataTypeToAnLpdQueue) {
@@ -329,7 +189,7 @@ TEST_F(Print, ACancelledJobStopsItsBlockedSendAndFails) {
       << print->err();
   peer.StartReading();
   EXPECT_EQ(peer.WaitForEnd(0).end, PeerEnd::kError) << "the connection was reset";
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
 TEST_F(Print, AJobOfAVanishedPrintIsStaleAndCancelRemovesIt) {
@@ -345,7 +205,7 @@ TEST_F(Print, AJobOfAVanishedPrintIsStaleAndCancelRemovesIt) {
   print->Kill();
 
   std::string line = JobsLine(id);
-  EXPECT_TRUE(line.ends_with("\tstale")) << line;
+  EXPECT_TRUE(line.ends_with("\tstale\t")) << line;
   ProgramResult paused = Harbrane({"pause", std::to_string(id)});
   EXPECT_EQ(paused.status, 1);
   EXPECT_NE(paused.err.find("stale"), std::string::npos) << paused.err;
@@ -365,13 +225,18 @@ TEST_F(Print, JobsListsEveryJobWithItsStatusWords) {
       SetSpoolerJobStatus(second, JOB_STATUS_PAUSED | JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING));
   ASSERT_TRUE(
       SetSpoolerJobStatus(third, JOB_STATUS_DELETING | JOB_STATUS_PRINTED, JOB_STATUS_SPOOLING));
+  // Stored texts are escaped: neither a field nor the terminal takes their control characters.
+  ASSERT_TRUE(SetSpoolerJobStatusText(second, u"Printer \\\\lab\x1b[2J offline\u0085"));
   ProgramResult jobs = Harbrane({"jobs"});
   ASSERT_EQ(jobs.status, 0) << jobs.err;
   // This test process owns the jobs and runs: none of them is stale.
   EXPECT_EQ(jobs.out,
-            std::to_string(first) + "\tOffice\tdave\tnotes?v2?.txt\t5000000000\tspooling\t\n" +
-                std::to_string(second) + "\tOffice\terin\tphoto.jpg\t0\tpaused,printing\t\n" +
-                std::to_string(third) + "\tOffice\tfred\tplan\t0\tdeleting,printed\t\n");
+            kJobsHeader + std::to_string(first) +
+                "\tOffice\tdave\tnotes\\tv2\\n.txt\t5000000000\tspooling\t\t\n" +
+                std::to_string(second) +
+                "\tOffice\terin\tphoto.jpg\t0\tpaused,printing\t\tPrinter \\\\\\\\lab\\x1b[2J "
+                "offline\\u0085\n" +
+                std::to_string(third) + "\tOffice\tfred\tplan\t0\tdeleting,printed\t\t\n");
 }
 
 TEST_F(Print, RefusalsNameWhatIsUnknown) {
@@ -410,7 +275,7 @@ TEST_F(Print, RefusalsNameWhatIsUnknown) {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
   }
   EXPECT_TRUE(peer.Connections().empty()) << "no refused print reached the printer";
-  EXPECT_EQ(Harbrane({"jobs"}).out, "");
+  EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
 TEST_F(Print, PrinterAddKeepsBidirectionalSupport) {

@@ -89,6 +89,7 @@ int RunScreenshotCommand(const CommandLine& line) {
   const std::string& output = line.words[2];
   int result = view.SaveDialogScreenshot()(name.c_str(), output.c_str());
   if (result == 1) return Fail("no dialog \"" + name + "\" to show", 2);
+  if (result == 5) return Fail("template " + name + " has no dialog of its own yet", 2);
   if (result != 0) return Fail("the dialog \"" + name + "\" could not be saved to " + output);
   return 0;
 }

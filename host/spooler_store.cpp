@@ -22,7 +22,9 @@
 namespace {
 
 // Names are matched through name_key, the UTF-8 of the folded name; the other texts keep
-// their spelling. Job ids come from AUTOINCREMENT, so a deleted job's id never returns.
+// their spelling. Job ids come from AUTOINCREMENT, so a deleted job's id never returns. A
+// job's status text lives in a table of its own, so that files made before it still open;
+// it goes with its job.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS spl_printers(
   name_key TEXT PRIMARY KEY NOT NULL,
@@ -42,12 +44,19 @@ CREATE TABLE IF NOT EXISTS spl_jobs(
   submitted INTEGER NOT NULL,
   owner_pid INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS spl_jobs_printer ON spl_jobs(printer_key, id);
+CREATE TABLE IF NOT EXISTS spl_job_texts(
+  job_id INTEGER PRIMARY KEY NOT NULL,
+  status_text TEXT NOT NULL);
+CREATE TRIGGER IF NOT EXISTS spl_job_texts_gone AFTER DELETE ON spl_jobs BEGIN
+  DELETE FROM spl_job_texts WHERE job_id = old.id;
+END;
 )sql";
 
 // The columns ReadJob expects, in order.
 #define JOB_COLUMNS                                                                          \
   "id, printer_name, machine_name, user_name, document, datatype, status, size, submitted, " \
-  "owner_pid"
+  "owner_pid, (SELECT status_text FROM spl_job_texts WHERE job_id = id)"
+constexpr int kJobColumnCount = 11;
 
 constexpr DWORD kDeviceNotSelectedTimeout = 15000;
 constexpr DWORD kTransmissionRetryTimeout = 45000;
@@ -62,6 +71,22 @@ struct StorePrinterHandle {
 // refused instead of followed.
 std::mutex gHandleMutex;
 std::unordered_set<const StorePrinterHandle*> gOpenHandles;
+
+// Jobs this process has marked for deletion, so that the loop that hands a job to the port
+// learns of it before the next block without reading the file.
+std::mutex gDeletingMutex;
+std::unordered_set<DWORD> gDeletingJobs;
+
+void NoteDeleting(DWORD id, DWORD status) {
+  if ((status & JOB_STATUS_DELETING) == 0) return;
+  std::lock_guard lock(gDeletingMutex);
+  gDeletingJobs.insert(id);
+}
+
+void ForgetDeleting(DWORD id) {
+  std::lock_guard lock(gDeletingMutex);
+  gDeletingJobs.erase(id);
+}
 
 std::string KeyOf(const std::u16string& name) {
   return Utf8FromWide(FoldWide(name));
@@ -134,6 +159,7 @@ void ReadJob(const Statement& statement, SpoolerJob* job) {
   job->size = static_cast<uint64_t>(statement.ColumnInt64(7));
   job->submitted = statement.ColumnInt64(8);
   job->ownerPid = statement.ColumnInt64(9);
+  job->statusText = WideColumn(statement, 10);
 }
 
 std::u16string LocalMachineName() {
@@ -163,7 +189,34 @@ bool UpdateJobStatus(DWORD id, const std::string* printerKey, DWORD setBits, DWO
     status = static_cast<DWORD>(update.ColumnInt64(0));
     return update.Run();
   });
+  if (ok) NoteDeleting(id, status);
   if (ok && newStatus) *newStatus = status;
+  return Finish(ok, error);
+}
+
+// The job's status text becomes text; an empty text removes it. With printerKey, only a job
+// of that printer is changed. ERROR_INVALID_PARAMETER when there is no such job.
+bool WriteStatusText(DWORD id, const std::string* printerKey, const std::u16string& text) {
+  if (!EnsureStoreSchema()) return Finish(false, ERROR_SUCCESS);
+  DWORD error = ERROR_SUCCESS;
+  bool ok = RunInTransaction([&](sqlite3* db) {
+    Statement job(db, printerKey ? "SELECT 1 FROM spl_jobs WHERE id = ?1 AND printer_key = ?2"
+                                 : "SELECT 1 FROM spl_jobs WHERE id = ?1");
+    job.Bind(1, int64_t{id});
+    if (printerKey) job.Bind(2, *printerKey);
+    if (!job.Step()) {
+      if (!job.failed()) error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    if (text.empty()) {
+      Statement remove(db, "DELETE FROM spl_job_texts WHERE job_id = ?1");
+      return remove.Bind(1, int64_t{id}).Run();
+    }
+    Statement upsert(db,
+                     "INSERT INTO spl_job_texts(job_id, status_text) VALUES(?1, ?2) "
+                     "ON CONFLICT(job_id) DO UPDATE SET status_text = excluded.status_text");
+    return upsert.Bind(1, int64_t{id}).Bind(2, Utf8FromWide(text)).Run();
+  });
   return Finish(ok, error);
 }
 
@@ -178,12 +231,15 @@ struct PackedText {
 
 // Copies info to the start of buffer with the texts packed after it, each member pointing at
 // its copy. Structures hold pointers, so their size keeps every text char16_t-aligned when
-// the buffer is pointer-aligned. Texts left out keep the member's value (null).
+// the buffer is pointer-aligned. Texts left out, or given as null, keep the member's value
+// (null).
 template <typename Info>
 BOOL PackInfo(Info info, std::initializer_list<PackedText<Info>> texts, BYTE* buffer, DWORD size,
               DWORD* needed) {
   size_t total = sizeof(Info);
-  for (const PackedText<Info>& text : texts) total += (text.text->size() + 1) * sizeof(char16_t);
+  for (const PackedText<Info>& text : texts) {
+    if (text.text) total += (text.text->size() + 1) * sizeof(char16_t);
+  }
   if (total > UINT32_MAX) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   *needed = static_cast<DWORD>(total);
   if (size < total) return Fail(ERROR_INSUFFICIENT_BUFFER);
@@ -191,6 +247,7 @@ BOOL PackInfo(Info info, std::initializer_list<PackedText<Info>> texts, BYTE* bu
 
   size_t offset = sizeof(Info);
   for (const PackedText<Info>& text : texts) {
+    if (!text.text) continue;
     size_t bytes = (text.text->size() + 1) * sizeof(char16_t);
     std::memcpy(buffer + offset, text.text->c_str(), bytes);
     info.*text.member = reinterpret_cast<char16_t*>(buffer + offset);
@@ -267,10 +324,15 @@ bool ReadPrinterJob(const std::string& printerKey, DWORD id, SpoolerJob* job, DW
       return false;
     }
     ReadJob(select, job);
-    *position = static_cast<DWORD>(select.ColumnInt64(10));
+    *position = static_cast<DWORD>(select.ColumnInt64(kJobColumnCount));
     return true;
   });
   return Finish(ok, error);
+}
+
+// pStatus is null while the job has no status text, as a spooler gives it.
+const std::u16string* StatusTextOf(const SpoolerJob& job) {
+  return job.statusText.empty() ? nullptr : &job.statusText;
 }
 
 BOOL StoreGetJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size,
@@ -294,7 +356,8 @@ BOOL StoreGetJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD s
                      {&JOB_INFO_1W::pMachineName, &job.machine},
                      {&JOB_INFO_1W::pUserName, &job.user},
                      {&JOB_INFO_1W::pDocument, &job.document},
-                     {&JOB_INFO_1W::pDatatype, &job.datatype}},
+                     {&JOB_INFO_1W::pDatatype, &job.datatype},
+                     {&JOB_INFO_1W::pStatus, StatusTextOf(job)}},
                     buffer, size, needed);
   }
   const std::u16string printProcessor = kPrintProcessor;
@@ -314,13 +377,24 @@ BOOL StoreGetJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD s
                    {&JOB_INFO_2W::pDatatype, &job.datatype},
                    {&JOB_INFO_2W::pPrintProcessor, &printProcessor},
                    {&JOB_INFO_2W::pParameters, &empty},
-                   {&JOB_INFO_2W::pDriverName, &empty}},
+                   {&JOB_INFO_2W::pDriverName, &empty},
+                   {&JOB_INFO_2W::pStatus, StatusTextOf(job)}},
                   buffer, size, needed);
 }
 
-BOOL StoreSetJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* /*info*/, DWORD command) {
+// Level 1 with command 0 sets the job's status text from pStatus (null or empty clears it);
+// the store keeps nothing else of the record.
+BOOL SetJobFromInfo1(const StorePrinterHandle& handle, DWORD jobId, const BYTE* info) {
+  if (!info) return Fail(ERROR_INVALID_PARAMETER);
+  const auto* record = reinterpret_cast<const JOB_INFO_1W*>(info);
+  std::u16string text = record->pStatus ? record->pStatus : u"";
+  return WriteStatusText(jobId, &handle.key, text);
+}
+
+BOOL StoreSetJob(HANDLE printer, DWORD jobId, DWORD level, BYTE* info, DWORD command) {
   StorePrinterHandle handle;
   if (!LookUpHandle(printer, &handle)) return FALSE;
+  if (level == 1 && command == 0) return SetJobFromInfo1(handle, jobId, info);
   if (level != 0) return Fail(ERROR_INVALID_LEVEL);
   DWORD setBits = 0;
   DWORD clearBits = 0;
@@ -493,6 +567,15 @@ bool SetSpoolerJobStatus(DWORD id, DWORD setBits, DWORD clearBits, DWORD* newSta
   return UpdateJobStatus(id, nullptr, setBits, clearBits, newStatus);
 }
 
+bool SetSpoolerJobStatusText(DWORD id, const std::u16string& text) {
+  return WriteStatusText(id, nullptr, text);
+}
+
+bool IsSpoolerJobDeletingHere(DWORD id) {
+  std::lock_guard lock(gDeletingMutex);
+  return gDeletingJobs.count(id) != 0;
+}
+
 bool GetSpoolerJob(DWORD id, SpoolerJob* job) {
   if (!job) return Fail(ERROR_INVALID_PARAMETER);
   if (!EnsureStoreSchema()) return Finish(false, ERROR_SUCCESS);
@@ -539,6 +622,7 @@ bool DeleteSpoolerJob(DWORD id) {
     }
     return true;
   });
+  if (ok) ForgetDeleting(id);
   return Finish(ok, error);
 }
 

@@ -30,11 +30,12 @@ struct SpoolerJob {
   std::u16string user;
   std::u16string document;
   std::u16string datatype;
-  DWORD status = 0;       // JOB_STATUS_*
-  uint64_t size = 0;      // bytes spooled so far
-  int64_t submitted = 0;  // seconds since the Unix epoch
-  int64_t ownerPid = 0;   // the host process that runs the job
-  bool stale = false;     // the owning process is gone
+  DWORD status = 0;           // JOB_STATUS_*
+  uint64_t size = 0;          // bytes spooled so far
+  int64_t submitted = 0;      // seconds since the Unix epoch
+  int64_t ownerPid = 0;       // the host process that runs the job
+  bool stale = false;         // the owning process is gone
+  std::u16string statusText;  // why the job waits, as the port monitor put it; often empty
 };
 
 // Adds a printer, or replaces the port and attributes of the one that has the name (in any
@@ -55,6 +56,12 @@ bool SetSpoolerJobSize(DWORD id, uint64_t size);
 // Status becomes (status & ~clearBits) | setBits in one transaction; newStatus, when given,
 // receives the result.
 bool SetSpoolerJobStatus(DWORD id, DWORD setBits, DWORD clearBits, DWORD* newStatus = nullptr);
+// The job's status text (SetJobW level 1's pStatus); an empty text clears it.
+bool SetSpoolerJobStatusText(DWORD id, const std::u16string& text);
+// True once this process has set the job's JOB_STATUS_DELETING bit (a cancel through SetJobW
+// or SetSpoolerJobStatus) and not yet deleted the job. Reads no file: cheap enough to ask
+// before every block. A cancel by another process shows only in the job's record.
+bool IsSpoolerJobDeletingHere(DWORD id);
 bool GetSpoolerJob(DWORD id, SpoolerJob* job);
 // Every job of every printer, oldest first, each with its stale flag.
 bool ListSpoolerJobs(std::vector<SpoolerJob>* jobs);
@@ -64,6 +71,6 @@ bool DeleteSpoolerJob(DWORD id);
 bool PruneStaleJobs(size_t* removed = nullptr);
 
 // The spooler calls on the store: openPrinter, closePrinter, getPrinter (level 5), getJob
-// (levels 1 and 2) and setJob (level 0: pause, resume, cancel, sent to printer). enumPorts
-// is left null.
+// (levels 1 and 2, pStatus the status text) and setJob (level 0: pause, resume, cancel, sent
+// to printer; level 1 with command 0: the status text from pStatus). enumPorts is left null.
 SpoolerFunctions MakeStoreSpoolerFunctions();

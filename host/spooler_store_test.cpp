@@ -491,4 +491,66 @@ TEST_F(SpoolerStoreTest, JobsOfEndedProcessesAreStaleAndPruned) {
   EXPECT_EQ(staleness(mine), 0);
 }
 
+TEST_F(SpoolerStoreTest, SetJobLevel1SetsTheStatusTextThatGetJobGivesAsPStatus) {
+  HANDLE printer = OpenOffice();
+  DWORD id = CreateSpoolerJob(kOffice, u"ann", u"doc", u"RAW");
+  DWORD other = CreateSpoolerJob(kOffice, u"bob", u"doc", u"RAW");
+  DWORD labJob = CreateSpoolerJob(kLab, u"ann", u"lab", u"RAW");
+  ASSERT_TRUE(id && other && labJob);
+  const std::u16string text = u"The printer does not respond. \u30d7\u30ea\u30f3\u30bf";
+  JOB_INFO_1W record = {};
+  record.JobId = id;
+  record.pStatus = const_cast<char16_t*>(text.c_str());
+  ASSERT_TRUE(spooler_.setJob(printer, id, 1, reinterpret_cast<BYTE*>(&record), 0));
+
+  InfoBuffer level1 = FetchJob(id, 1, sizeof(JOB_INFO_1W));
+  EXPECT_TRUE(PackedText(level1, sizeof(JOB_INFO_1W),
+                         reinterpret_cast<JOB_INFO_1W*>(level1.data())->pStatus, text));
+  InfoBuffer level2 = FetchJob(id, 2, sizeof(JOB_INFO_2W));
+  EXPECT_TRUE(PackedText(level2, sizeof(JOB_INFO_2W),
+                         reinterpret_cast<JOB_INFO_2W*>(level2.data())->pStatus, text));
+  SpoolerJob job;
+  ASSERT_TRUE(GetSpoolerJob(other, &job));
+  EXPECT_EQ(job.statusText, u"") << "only that job has it";
+  // The status bits stay as they were.
+  EXPECT_EQ(JobStatus(id), JOB_STATUS_SPOOLING);
+
+  // A job of another printer is refused; an empty or null text clears.
+  record.JobId = labJob;
+  EXPECT_FALSE(spooler_.setJob(printer, labJob, 1, reinterpret_cast<BYTE*>(&record), 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(spooler_.setJob(printer, id, 1, nullptr, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  record.JobId = id;
+  record.pStatus = nullptr;
+  ASSERT_TRUE(spooler_.setJob(printer, id, 1, reinterpret_cast<BYTE*>(&record), 0));
+  alignas(8) BYTE buffer[1024];
+  DWORD needed = 0;
+  ASSERT_TRUE(spooler_.getJob(printer, id, 2, buffer, sizeof(buffer), &needed));
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_2W*>(buffer)->pStatus, nullptr);
+
+  // The text goes with its job.
+  ASSERT_TRUE(SetSpoolerJobStatusText(other, u"waiting"));
+  ASSERT_TRUE(DeleteSpoolerJob(other));
+  EXPECT_FALSE(SetSpoolerJobStatusText(other, u"waiting"));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(SpoolerStoreTest, AJobThisProcessDeletesIsKnownWithoutReadingTheFile) {
+  HANDLE printer = OpenOffice();
+  DWORD cancelled = CreateSpoolerJob(kOffice, u"ann", u"doc", u"RAW");
+  DWORD marked = CreateSpoolerJob(kOffice, u"ann", u"doc", u"RAW");
+  DWORD paused = CreateSpoolerJob(kOffice, u"ann", u"doc", u"RAW");
+  ASSERT_TRUE(cancelled && marked && paused);
+  EXPECT_FALSE(IsSpoolerJobDeletingHere(cancelled));
+  ASSERT_TRUE(spooler_.setJob(printer, cancelled, 0, nullptr, JOB_CONTROL_CANCEL));
+  ASSERT_TRUE(SetSpoolerJobStatus(marked, JOB_STATUS_DELETING, 0));
+  ASSERT_TRUE(spooler_.setJob(printer, paused, 0, nullptr, JOB_CONTROL_PAUSE));
+  EXPECT_TRUE(IsSpoolerJobDeletingHere(cancelled));
+  EXPECT_TRUE(IsSpoolerJobDeletingHere(marked));
+  EXPECT_FALSE(IsSpoolerJobDeletingHere(paused));
+  ASSERT_TRUE(DeleteSpoolerJob(cancelled));
+  EXPECT_FALSE(IsSpoolerJobDeletingHere(cancelled));
+}
+
 }  // namespace

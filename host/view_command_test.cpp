@@ -66,6 +66,7 @@ TEST_F(ViewCommand, RefusalsNameTheProblem) {
     std::vector<std::string> environment;
     int status;
     std::string message;
+    bool whole = false;  // the message is all that is written
   };
   const std::string out = dir_.file("out.png");
   std::vector<Case> cases = {
@@ -77,13 +78,26 @@ TEST_F(ViewCommand, RefusalsNameTheProblem) {
       {{"screenshot", "205", "--lang", "de", out}, {}, 2, "--lang must be en or ja"},
       {{"screenshot", "205"}, {}, 2, "usage: harbrane screenshot"},
   };
-  if (HasQtView())
+  if (HasQtView()) {
     cases.push_back({{"screenshot", "999", "--lang", "en", out}, {}, 2, "no dialog"});
+    // Templates whose dialogs are not built yet are not shown as if they were.
+    for (const char* unbuilt : {"200", "201", "202", "220", "222", "225", "230"}) {
+      cases.push_back(
+          {{"screenshot", unbuilt, "--lang", "ja", out},
+           {},
+           2,
+           std::string("harbrane: template ") + unbuilt + " has no dialog of its own yet\n",
+           true});
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
     ProgramResult result = Harbrane(c.arguments, c.environment);
     EXPECT_EQ(result.status, c.status);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (c.whole) {
+      EXPECT_EQ(result.err, c.message);
+    }
   }
   // Without a view the commands go on as before.
   ProgramResult ports = Harbrane({"--view", "none", "ports"});

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+// Top-level dialogs open centred on their owner, or on the screen when they have none.
+constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
 constexpr DWORD kPage = WS_CHILD | DS_CONTROL;
 constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
 

@@ -13,6 +13,18 @@
 
 extern char** environ;
 
+SpawnVectors::SpawnVectors(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment)
+    : argText_{program} {
+  argText_.insert(argText_.end(), arguments.begin(), arguments.end());
+  for (char** entry = environ; *entry; ++entry) envText_.push_back(*entry);
+  envText_.insert(envText_.end(), environment.begin(), environment.end());
+  for (std::string& text : argText_) argv_.push_back(text.data());
+  argv_.push_back(nullptr);
+  for (std::string& text : envText_) envp_.push_back(text.data());
+  envp_.push_back(nullptr);
+}
+
 std::string GetBuildBinFolder() {
   const char* folder = std::getenv("HARBRANE_BIN");
   return folder ? folder : ".";
@@ -34,20 +46,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addclose(&actions, fd);
   }
 
-  std::vector<std::string> argvText{program};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : argvText) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** entry = environ; *entry; ++entry) envText.push_back(*entry);
-  envText.insert(envText.end(), environment.begin(), environment.end());
-  std::vector<char*> envp;
-  for (std::string& text : envText) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
+  SpawnVectors vectors(program, arguments, environment);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);

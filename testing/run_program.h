@@ -10,6 +10,24 @@ struct ProgramResult {
   std::string err;
 };
 
+// The vectors posix_spawn takes for a program: the program and its arguments, this process's
+// environment with the extra entries ("NAME=value") after it. Pointers into its own copies.
+class SpawnVectors {
+ public:
+  SpawnVectors(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment);
+  SpawnVectors(const SpawnVectors&) = delete;
+  SpawnVectors& operator=(const SpawnVectors&) = delete;
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> argText_;
+  std::vector<std::string> envText_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // The folder of the built programs ($HARBRANE_BIN, set by CTest).
 std::string GetBuildBinFolder();
 

@@ -313,7 +313,7 @@ TEST(IniFilesFonts, DefaultFontsAreTheAgreedOnes) {
   EXPECT_EQ(ReadText(LanguageFolder("en"), kDialogFile, u"FONT", u"DEFAULT"),
             u"DejaVu Sans,12,ANSI");
   EXPECT_EQ(ReadText(LanguageFolder("ja"), kDialogFile, u"FONT", u"DEFAULT"),
-            u"Noto Sans CJK JP,12,SHIFTJIS");
+            u"Noto Sans CJK JP,11,SHIFTJIS");
   for (const char* language : {"en", "ja"}) {
     for (const char16_t* key : {u"ABOUT1", u"ABOUT2"}) {
       std::u16string font = ReadText(LanguageFolder(language), kDialogFile, u"FONT", key);

@@ -147,10 +147,13 @@ HWND CreateDialogInternal(const DialogTemplate* dialogTemplate, HWND parent, DLG
     if (!child) {
       // Top-level: relative to the owner's client area, or centred on the owner or the screen.
       if ((t.style & DS_CENTER) || isMessageBox) {
-        RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (p) around = p->rect;
+        RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        RECT around = p ? TopLevelLocked(p)->rect : screen;
         LONG x = around.left + ((around.right - around.left) - t.width) / 2;
         LONG y = around.top + ((around.bottom - around.top) - t.height) / 2;
+        // An owner near an edge does not push the dialog off the screen.
+        x = std::max(screen.left, std::min<LONG>(x, screen.right - t.width));
+        y = std::max(screen.top, std::min<LONG>(y, screen.bottom - t.height));
         rect = {x, y, x + t.width, y + t.height};
       } else if (p && !(t.style & DS_ABSALIGN)) {
         POINT origin = ClientOriginOnScreenLocked(*p);

@@ -191,6 +191,42 @@ TEST_F(Dialog, GeometryFollowsCaptionAndFrame) {
   }
 }
 
+// DS_CENTER and message boxes: centred on the owner, else on the screen a view reported,
+// and never pushed off that screen by an owner at its edge.
+TEST_F(Dialog, CentredOnTheOwnerOrTheViewsScreen) {
+  constexpr DialogTemplate kCentred{
+      301,           kDialogStyle | DS_CENTER, 0, u"Centred", 0, 0, 300, 140,
+      kKeysControls, std::size(kKeysControls)};
+  struct ViewScreen {
+    ViewScreen() { SetUiScreenSize(1920, 1080); }
+    ~ViewScreen() { SetUiScreenSize(0, 0); }
+  } screen;
+  ResetSystemMetrics();  // keeps the view's screen
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  Recorder recorder;
+  HWND alone = CreateDialogIndirectParamW(&kCentred, nullptr, RecordingProc, LPARAM(&recorder));
+  ASSERT_NE(alone, nullptr);
+  RECT rect{};
+  GetWindowRect(alone, &rect);
+  EXPECT_EQ(rect.left, (1920 - 300) / 2);
+  EXPECT_EQ(rect.top, (1080 - 140) / 2);
+  // Owned by a window in the screen's bottom right corner.
+  MoveWindow(alone, 1700, 1000, 300, 140, TRUE);
+  HWND owned = CreateDialogIndirectParamW(&kCentred, alone, RecordingProc, LPARAM(&recorder));
+  ASSERT_NE(owned, nullptr);
+  GetWindowRect(owned, &rect);
+  EXPECT_EQ(rect.left, 1920 - 300);
+  EXPECT_EQ(rect.top, 1080 - 140);
+  MoveWindow(alone, 100, 200, 300, 140, TRUE);
+  DestroyWindow(owned);
+  owned = CreateDialogIndirectParamW(&kCentred, alone, RecordingProc, LPARAM(&recorder));
+  GetWindowRect(owned, &rect);
+  EXPECT_EQ(rect.left, 100);
+  EXPECT_EQ(rect.top, 200);
+  DestroyWindow(owned);
+  DestroyWindow(alone);
+}
+
 TEST_F(Dialog, TextMeasureIsDeterministicWithoutAView) {
   HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"Tahoma");
   LOGFONTW info{};

@@ -84,6 +84,12 @@ void AttachUiObserver(UiObserver* observer, bool isView);
 void DetachUiObserver(UiObserver* observer);
 bool IsUiViewAttached();
 
+// A view tells the model the size of the screen it shows top-level windows on (its work
+// area, in the view's logical pixels; the model's screen coordinates start at its top left).
+// SM_CXSCREEN and SM_CYSCREEN answer it from then on, also after ResetSystemMetrics; 0 x 0
+// goes back to the model's own 1280 x 1024. Windows already placed stay where they are.
+void SetUiScreenSize(int width, int height);
+
 // Everything a view or a test may read of a window, copied at one moment.
 struct UiListItem {
   std::u16string text;

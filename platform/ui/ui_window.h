@@ -14,7 +14,7 @@
 // Dialogs. A template's width and height are the window's outer size; its controls are
 // placed in the client area, which a caption (SM_CYCAPTION) and a dialog frame
 // (SM_CXDLGFRAME, SM_CYDLGFRAME on each side) make smaller. DS_CENTER centres the dialog on
-// its owner, or on the screen without one.
+// its owner, or on the screen without one, and keeps it on the screen.
 //
 // Modal: creates the dialog, sends WM_INITDIALOG (lParam = parameter; a TRUE answer puts the
 // focus on the first tab stop), disables the owner, shows it, tells the dialog-shown handler,
@@ -163,7 +163,8 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 short GetKeyState(int virtualKey);
 
 // System metrics; SetSystemMetric sets one for tests (for example SM_CYCAPTION 23), and
-// ResetSystemMetrics puts back the defaults: screen 1280 x 1024, caption 19, dialog frame 3,
+// ResetSystemMetrics puts back the defaults: screen 1280 x 1024 (or the view's, see
+// SetUiScreenSize in ui_view.h), caption 19, dialog frame 3,
 // border 1, edge 2, icon 32, small icon 16, scroll bar 17.
 int GetSystemMetrics(int index);
 void SetSystemMetric(int index, int value);

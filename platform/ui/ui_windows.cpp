@@ -105,12 +105,16 @@ std::array<std::atomic<int>, 128>& Metrics() {
   return metrics;
 }
 
+// The screen a view shows the windows on; 0 x 0 while no view has told it.
+std::atomic<int> gViewScreenWidth{0};
+std::atomic<int> gViewScreenHeight{0};
+
 int DefaultMetric(int index) {
   switch (index) {
     case SM_CXSCREEN:
-      return 1280;
+      return gViewScreenWidth.load() > 0 ? gViewScreenWidth.load() : 1280;
     case SM_CYSCREEN:
-      return 1024;
+      return gViewScreenHeight.load() > 0 ? gViewScreenHeight.load() : 1024;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
       return 17;
@@ -1063,6 +1067,14 @@ void SetSystemMetric(int index, int value) {
 
 void ResetSystemMetrics() {
   for (size_t i = 0; i < Metrics().size(); ++i) Metrics()[i] = DefaultMetric(int(i));
+}
+
+void SetUiScreenSize(int width, int height) {
+  bool known = width > 0 && height > 0;
+  gViewScreenWidth = known ? width : 0;
+  gViewScreenHeight = known ? height : 0;
+  SetSystemMetric(SM_CXSCREEN, DefaultMetric(SM_CXSCREEN));
+  SetSystemMetric(SM_CYSCREEN, DefaultMetric(SM_CYSCREEN));
 }
 
 namespace {

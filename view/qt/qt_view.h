@@ -21,9 +21,9 @@ HARBRANE_VIEW_EXPORT const char* GetUiViewError();
 HARBRANE_VIEW_EXPORT int SaveUiWindowScreenshot(HWND window, const char* path);
 // Opens a dialog of the monitor, saves it as a PNG and closes it again; 0 on success. `name`
 // is a template id (203 password prompt, 204 retry prompt, 205 bidirectional-support
-// warning, 233 cover page, other ids of 200-233 with their template texts) or a message key
-// of the message file (a message box with Retry and Cancel). The texts come from the INI
-// files of the install folder in the registry.
+// warning, 233 cover page) or a message key of the message file (a message box with Retry
+// and Cancel). The texts come from the INI files of the install folder in the registry.
+// 1: no such dialog; 5: a top-level template of 200-233 whose dialog is not built yet.
 HARBRANE_VIEW_EXPORT int SaveUiDialogScreenshot(const char* name, const char* path);
 
 using StartUiViewFunction = int (*)();

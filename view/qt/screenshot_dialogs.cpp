@@ -1,8 +1,8 @@
 // Opening a dialog of the monitor only to take its picture. The plugin carries its own
 // (hidden) copy of the monitor's prompt code, so the prompts are made by their real dialog
-// procedures, texts and layout tables; other templates are shown with their template texts
-// in the dialog font. The host reaches the monitor only through its entry points, which
-// open none of these without a failing job.
+// procedures, texts and layout tables. A template whose dialog is not built yet is refused:
+// a picture shows only a real dialog. The host reaches the monitor only through its entry
+// points, which open none of these without a failing job.
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,58 +17,12 @@
 #include "platform/ui/ui.h"
 #include "uitext/ini_text.h"
 #include "view/qt/qt_view.h"
+#include "view/qt/sample_records.h"
 
 namespace {
 
 constexpr DWORD kShownTimeoutMs = 10000;
 constexpr UINT kRetryCancelStyle = MB_RETRYCANCEL | MB_ICONEXCLAMATION;  // 53
-
-// A dialog without a procedure of its own: the template's texts in the dialog font.
-INT_PTR PlainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG: {
-      HFONT font = CreateDialogFont(dialog);
-      if (font) {
-        for (HWND child = GetWindow(dialog, GW_CHILD); child;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-          SendMessageW(child, WM_SETFONT, WPARAM(font), TRUE);
-        }
-      }
-      return TRUE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
-      return TRUE;
-    case WM_DESTROY:
-      ReleaseDialogFont(dialog);
-      return FALSE;
-    default:
-      return FALSE;
-  }
-}
-
-// The records the prompts work on: sample settings, nothing stored.
-struct SampleRecords {
-  IniPort port{};
-  IppPort ipp{};
-  SmtpPort smtp{};
-  char16_t name[16] = u"SAMPLE_1";
-
-  SampleRecords() { port.name = name; }
-  IniPort* Ipp() {
-    port.protocol = PROTOCOL_IPP;
-    port.settings = &ipp;
-    return &port;
-  }
-  IniPort* Mail() {
-    port.protocol = PROTOCOL_SMTP;
-    port.settings = &smtp;
-    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"alice@example.com");
-    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.com");
-    CopyWide(smtp.subject, std::size(smtp.subject), u"Quarterly report");
-    return &port;
-  }
-};
 
 struct Opening {
   std::function<void()> open;  // runs on a thread of its own until the dialog ends
@@ -83,46 +37,47 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-bool ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
+// What SaveUiDialogScreenshot answers when it opens nothing.
+constexpr int kNoSuchDialog = 1;
+constexpr int kDialogNotBuilt = 5;
+
+// 0 when `opening` holds the dialog to open, else kNoSuchDialog or kDialogNotBuilt.
+int ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
   if (!IsNumber(name)) {
     // A message key of the message file: the message box the monitor shows with Retry and
     // Cancel.
     std::u16string key = WideFromUtf8(name);
     char16_t text[kIniTextLength];
     LoadStringIni(u"ZULMSG.INI", u"MESSAGE", key.c_str(), nullptr, text);
-    if (!text[0]) return false;
+    if (!text[0]) return kNoSuchDialog;
     opening->templateId = kMessageBoxTemplateId;
     opening->open = [key] {
       MessageBoxFromIni(nullptr, u"ZULMSG.INI", u"MESSAGE", key.c_str(), u"TITLE",
                         kRetryCancelStyle, nullptr);
     };
-    return true;
+    return 0;
   }
   long number = std::strtol(name, nullptr, 10);
-  if (number < 200 || number > 233) return false;
+  if (number < 200 || number > 233) return kNoSuchDialog;
   WORD id = WORD(number);
   opening->templateId = id;
   switch (id) {
     case IDD_PASSWORD:
       opening->open = [records] { ShowPassWordPrompt(records->Ipp()); };
-      return true;
+      return 0;
     case IDD_RETRY:
-      records->port.retryMessage = IDS_LPR_RETRY;
-      records->port.retryOpen = 1;
-      opening->open = [records] { RetryThread(&records->port); };
-      return true;
+      opening->open = [records] { RetryThread(records->Retry(IDS_LPR_RETRY)); };
+      return 0;
     case IDD_BIDI:
       opening->open = [records] { ShowBidiWarning(records->name); };
-      return true;
+      return 0;
     case IDD_COVERPAGE:
       opening->open = [records] { ShowCoverPage(records->Mail()); };
-      return true;
+      return 0;
     default: {
       const DialogTemplate* dialogTemplate = FindDialogTemplate(id);
-      if (!dialogTemplate || (dialogTemplate->style & WS_CHILD))
-        return false;  // pages need a frame
-      opening->open = [id] { DialogBoxParamW(hInst, id, nullptr, PlainDialogProc, 0); };
-      return true;
+      if (!dialogTemplate || (dialogTemplate->style & WS_CHILD)) return kNoSuchDialog;
+      return kDialogNotBuilt;
     }
   }
 }
@@ -162,7 +117,7 @@ int SaveUiDialogScreenshot(const char* name, const char* path) {
   if (!name || !path) return 1;
   SampleRecords records;
   Opening opening;
-  if (!ChooseOpening(name, &records, &opening)) return 1;
+  if (int refused = ChooseOpening(name, &records, &opening)) return refused;
   std::thread dialogThread(opening.open);
   ShownSearch search{opening.templateId};
   int result = 4;  // not shown in time

@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include "view/qt/view_control.h"
 #include "view/qt/view_fonts.h"
@@ -13,11 +15,33 @@ DWORD ButtonType(const UiSnapshot& snapshot) {
   return snapshot.info.style & BS_TYPEMASK;
 }
 
+// A push button that shows the keyboard focus with the style's focus frame as well: the
+// style draws a focused button like the default one, so that the focus would not be seen
+// moving onto the default button.
+class FocusFramedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    QStylePainter painter(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  }
+};
+
 class PushControl : public ViewControl {
  public:
   PushControl(ViewMirror* mirror, const UiWindowInfo& info, QWidget* parent)
       : ViewControl(mirror, info) {
-    button_ = new QPushButton(parent);
+    button_ = new FocusFramedButton(parent);
     button_->setAutoDefault(false);
     SetWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] {

@@ -29,6 +29,8 @@ class ViewControl : public QObject {
   virtual QWidget* ChildHost() { return widget_; }
   // A child placed by this control's own layout instead of at its model rectangle.
   virtual bool AdoptChild(ViewControl* /*child*/) { return false; }
+  // Called after a child's widget took the model's state (when it is made and at each change).
+  virtual void ChildApplied(ViewControl* /*child*/) {}
   // Statics and group boxes: shown below the controls and transparent for the mouse.
   virtual bool IsPassive() const { return false; }
 

@@ -25,6 +25,11 @@ bool IsClassOf(const ViewControl& control, const char16_t* name) {
              .compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0;
 }
 
+bool IsNavigationKey(int key) {
+  return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left ||
+         key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
 bool TakesText(const ViewControl& control) {
   return IsClassOf(control, kClassEdit) || IsClassOf(control, kClassComboBox);
 }
@@ -157,8 +162,14 @@ bool ViewInputFilter::eventFilter(QObject* watched, QEvent* event) {
   if (!control) return false;
   switch (type) {
     case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // As Qt does for its own windows: once the keyboard moves the focus, the style draws
+      // where the focus is.
+      if (IsNavigationKey(key->key())) {
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+      }
       UiInput input;
-      if (TranslateKeyPress(*static_cast<QKeyEvent*>(event), *control, &input)) {
+      if (TranslateKeyPress(*key, *control, &input)) {
         PostUiInput(control->Window(), input);
       }
       return true;

@@ -57,6 +57,7 @@ void ViewMirror::Created(const UiWindowInfo& info) {
   if (parent && parent->AdoptChild(made)) made->SetAdopted();
   made->Apply(snapshot, UiProperty::kStyle, true);
   if (made->IsPassive()) made->Widget()->lower();
+  if (parent) parent->ChildApplied(made);
 }
 
 void ViewMirror::Changed(HWND window, UiProperty property) {
@@ -70,6 +71,9 @@ void ViewMirror::Changed(HWND window, UiProperty property) {
   if (!GetUiSnapshot(window, &snapshot)) return;
   if (property == UiProperty::kDialogShown) shown_[window] = true;
   control->Apply(snapshot, property, property == UiProperty::kStyle);
+  if (!control->IsTopLevel()) {
+    if (ViewControl* parent = Find(control->Info().parent)) parent->ChildApplied(control);
+  }
   if (property == UiProperty::kDefaultButton) {
     // The default frame moved between the dialog's buttons.
     for (auto& [child, childControl] : controls_) {
@@ -81,14 +85,24 @@ void ViewMirror::Changed(HWND window, UiProperty property) {
   }
   if (control->IsTopLevel() &&
       (property == UiProperty::kDialogShown || property == UiProperty::kVisible)) {
-    // Focus given while the window was hidden takes effect now.
-    for (auto& [child, childControl] : controls_) {
-      QWidget* widget = childControl->Widget();
-      if (widget && childControl->Last().focused && widget->window() == control->Widget()) {
-        widget->setFocus(Qt::OtherFocusReason);
-      }
+    RestoreFocus(control);  // focus given while the window was hidden takes effect now
+  }
+}
+
+void ViewMirror::RestoreFocus(ViewControl* top) {
+  for (auto& [child, childControl] : controls_) {
+    QWidget* widget = childControl->Widget();
+    if (widget && childControl->Last().focused && widget->window() == top->Widget()) {
+      widget->setFocus(Qt::OtherFocusReason);
     }
   }
+}
+
+bool ViewMirror::HasChildrenOf(const UiSnapshot& snapshot) const {
+  for (HWND child : snapshot.children) {
+    if (!Find(child)) return false;
+  }
+  return true;
 }
 
 void ViewMirror::Destroyed(HWND window) {

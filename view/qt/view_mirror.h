@@ -23,6 +23,11 @@ class ViewMirror : public QObject {
   // Destroys every widget (the view is going away).
   void DestroyAll();
 
+  // Gives the Qt focus to the control of `top`'s window that has the model's focus.
+  void RestoreFocus(ViewControl* top);
+  // Whether every child the snapshot lists has its control.
+  bool HasChildrenOf(const UiSnapshot& snapshot) const;
+
   ViewControl* Find(HWND window) const;
   QWidget* FindWidget(HWND window) const;
   // The mirrored window whose widget is `object` or holds it; null when none.

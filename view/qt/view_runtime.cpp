@@ -21,6 +21,7 @@
 #include "view/qt/view_input.h"
 #include "view/qt/view_mirror.h"
 #include "view/qt/view_paint.h"
+#include "view/qt/view_screen.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ void RunGuiThread() {
   auto mirror = std::make_unique<ViewMirror>();
   auto filter = std::make_unique<ViewInputFilter>(mirror.get());
   application->installEventFilter(filter.get());
+  ReportScreenToModel();
   gpApplication = application.get();
   gpMirror = mirror.get();
   SetStarted(ViewState::kRunning);
@@ -188,6 +190,7 @@ void StopUiView() {
   lock.unlock();
   DetachUiObserver(&gBridge);
   UninstallQtTextMetrics();
+  SetUiScreenSize(0, 0);
   ViewMirror* mirror = gpMirror.exchange(nullptr);
   QMetaObject::invokeMethod(
       mirror, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);

@@ -12,9 +12,11 @@
 namespace {
 
 // The window's client area as Qt paints it, under a title bar and inside a thin frame, so
-// that the picture shows the caption as well.
+// that the picture shows the caption as well. The picture has the window's device pixels:
+// at a scale of 2 it is twice as wide as the window's logical size.
 QImage RenderWindow(QWidget* widget) {
   QPixmap body = widget->grab();
+  qreal scale = body.devicePixelRatio();
   QStyle* style = widget->style();
   QStyleOptionTitleBar title;
   title.initFrom(widget);
@@ -29,18 +31,20 @@ QImage RenderWindow(QWidget* widget) {
   title.palette.setCurrentColorGroup(QPalette::Active);
   constexpr int kFrame = 1;
   int titleHeight = style->pixelMetric(QStyle::PM_TitleBarHeight, &title, widget);
-  int width = body.width() / int(body.devicePixelRatio()) + 2 * kFrame;
-  int height = body.height() / int(body.devicePixelRatio()) + titleHeight + 2 * kFrame;
+  QSize logical = widget->size();
+  int width = logical.width() + 2 * kFrame;
+  int height = logical.height() + titleHeight + 2 * kFrame;
   title.rect = QRect(kFrame, kFrame, width - 2 * kFrame, titleHeight);
 
-  QImage image(width, height, QImage::Format_ARGB32);
+  QImage image(qRound(width * scale), qRound(height * scale), QImage::Format_ARGB32);
+  image.setDevicePixelRatio(scale);
   image.fill(widget->palette().color(QPalette::Window));
   QPainter painter(&image);
   painter.setFont(widget->font());
   style->drawComplexControl(QStyle::CC_TitleBar, &title, &painter, widget);
   painter.drawPixmap(kFrame, kFrame + titleHeight, body);
   painter.setPen(widget->palette().color(QPalette::Shadow));
-  painter.drawRect(0, 0, width - 1, height - 1);
+  painter.drawRect(QRectF(0, 0, width - 1, height - 1));
   painter.end();
   return image;
 }

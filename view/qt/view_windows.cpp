@@ -5,18 +5,20 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/ui/ui_window.h"
 #include "view/qt/view_control.h"
 #include "view/qt/view_fonts.h"
 #include "view/qt/view_mirror.h"
 #include "view/qt/view_paint.h"
+#include "view/qt/view_screen.h"
 #include "view/qt/view_surface.h"
 
 namespace {
 
 constexpr int kMessageTextWidth = 480;
+constexpr int kMessageButtonWidth = 88;
+constexpr int kMessageButtonGap = 8;
 
 Qt::WindowFlags TopLevelFlags(const UiSnapshot& snapshot) {
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -97,6 +99,7 @@ class DialogControl : public TopLevelControl {
     int frame = std::max(0, (outer.width() - client.width()) / 2);
     int top = std::max(0, outer.height() - client.height() - frame);
     QRect placed(outer.left() + frame, outer.top() + top, client.width(), client.height());
+    placed.translate(ModelScreenArea().topLeft());
     if (surface_->geometry() != placed) {
       if (!(snapshot.info.style & WS_THICKFRAME)) surface_->setFixedSize(placed.size());
       surface_->setGeometry(placed);
@@ -125,7 +128,9 @@ class DialogControl : public TopLevelControl {
 };
 
 // A message box laid out by Qt: the icon and the text side by side, the buttons centred
-// below. Its child windows (text, icon, one button per answer) are the model's own.
+// below. Its child windows (text, icon, one button per answer) are the model's own. Its size
+// follows from its text, font and buttons alone: it is shown once all of them are there, and
+// sized again whenever one of them changes.
 class MessageBoxControl : public TopLevelControl {
  public:
   MessageBoxControl(ViewMirror* mirror, const UiWindowInfo& info) : TopLevelControl(mirror, info) {
@@ -137,11 +142,13 @@ class MessageBoxControl : public TopLevelControl {
     grid_->setHorizontalSpacing(14);
     grid_->setVerticalSpacing(16);
     buttons_ = new QHBoxLayout();
+    buttons_->setSpacing(kMessageButtonGap);
     buttons_->addStretch(1);
     buttons_->addStretch(1);
     grid_->addLayout(buttons_, 1, 0, 1, 2);
     grid_->setColumnStretch(1, 1);
     SetWidget(surface_);
+    surface_->installEventFilter(this);  // centred again whenever the layout resizes it
   }
 
   bool AdoptChild(ViewControl* child) override {
@@ -154,41 +161,69 @@ class MessageBoxControl : public TopLevelControl {
       text_ = widget;
       grid_->addWidget(widget, 0, 1, Qt::AlignVCenter);
     } else {
-      widget->setMinimumWidth(88);
+      widget->setMinimumWidth(kMessageButtonWidth);
       buttons_->insertWidget(buttons_->count() - 1, widget);
     }
     return true;
   }
 
+  void ChildApplied(ViewControl* /*child*/) override {
+    if (!surface_->isVisible()) {
+      SyncVisible(Last());
+      if (surface_->isVisible()) {
+        SyncAttention(Last(), UiProperty::kDialogShown);
+        mirror_->RestoreFocus(this);
+      }
+      return;
+    }
+    Fit();
+  }
+
  protected:
-  void SyncGeometry(const UiSnapshot& snapshot) override {
-    // Centred where the model placed the box.
-    QRect outer = RectFromModel(snapshot.rect);
-    QSize size = surface_->sizeHint();
-    QPoint topLeft = outer.center() - QPoint(size.width() / 2, size.height() / 2);
-    surface_->move(std::max(0, topLeft.x()), std::max(0, topLeft.y()));
+  void SyncGeometry(const UiSnapshot& /*snapshot*/) override { Fit(); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == surface_ && event->type() == QEvent::Resize) Centre();
+    return false;
   }
 
   void SyncState(const UiSnapshot& snapshot) override { SyncTopLevel(snapshot); }
 
   void SyncVisible(const UiSnapshot& snapshot) override {
-    if (snapshot.visible && !surface_->isVisible()) {
-      // Long texts wrap at a readable width; short ones keep to one line each.
-      if (auto* label = qobject_cast<QLabel*>(text_.data())) {
-        QFontMetrics metrics(label->font());
-        int widest = 0;
-        for (const QString& line : label->text().split(u'\n')) {
-          widest = std::max(widest, metrics.horizontalAdvance(line));
-        }
-        label->setMinimumWidth(std::min(widest + 4, kMessageTextWidth));
-      }
-      surface_->adjustSize();
-      SyncGeometry(snapshot);
-    }
+    if (snapshot.visible && !mirror_->HasChildrenOf(snapshot)) return;  // shown when complete
+    if (snapshot.visible && !surface_->isVisible()) Fit();
     TopLevelControl::SyncVisible(snapshot);
   }
 
  private:
+  // Long texts wrap at a readable width; short ones keep to one line each. The box is
+  // centred on its owner's window, or on the screen without one, and kept on the screen (the
+  // model centred a box of its own estimated size the same way).
+  void Fit() {
+    if (auto* label = qobject_cast<QLabel*>(text_.data())) {
+      QFontMetrics metrics(label->font());
+      int widest = 0;
+      for (const QString& line : label->text().split(u'\n')) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+      }
+      label->setMinimumWidth(std::min(widest + 4, kMessageTextWidth));
+    }
+    surface_->adjustSize();
+    Centre();
+  }
+
+  void Centre() {
+    QRect screen = ModelScreenArea();
+    QWidget* owner = mirror_->FindWidget(Info().parent);
+    QPoint centre = owner ? owner->frameGeometry().center() : screen.center();
+    QSize size = surface_->size();
+    QPoint topLeft = centre - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(std::max(screen.left(), std::min(topLeft.x(), screen.right() + 1 - size.width())));
+    topLeft.setY(
+        std::max(screen.top(), std::min(topLeft.y(), screen.bottom() + 1 - size.height())));
+    if (surface_->pos() != topLeft) surface_->move(topLeft);
+  }
+
   ViewSurface* surface_;
   QGridLayout* grid_;
   QHBoxLayout* buttons_;

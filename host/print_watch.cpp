@@ -1,0 +1,76 @@
+// The thread beside a running print: signals that cancel the job, and its status text.
+#include "host/print_watch.h"
+
+#include "host/display_text.h"
+#include "host/spooler_store.h"
+#include "platform/clock.h"
+#include "platform/termination_signal.h"
+#include "platform/thread.h"
+
+namespace {
+
+// How long one wait for a signal lasts, and so how often the status text is read.
+constexpr DWORD kWatchInterval = 250;  // ms of real time
+
+}  // namespace
+
+PrintWatch::PrintWatch(PrintTerminal* terminal) : terminal_(terminal) {
+  thread_ = UniqueHandle(CreateThread(nullptr, 0, &PrintWatch::Run, this, 0, nullptr));
+  // Without the thread nobody takes the signals: they keep their default action.
+  if (!thread_.get()) UnblockTerminationSignals();
+}
+
+PrintWatch::~PrintWatch() {
+  stop_ = true;
+  if (thread_.get()) WaitForSingleObject(thread_.get(), INFINITE);
+}
+
+void PrintWatch::Attach(DWORD jobId) {
+  std::lock_guard lock(mutex_);
+  jobId_ = jobId;
+  if (jobId_ && signal_) SetSpoolerJobStatus(jobId_, JOB_STATUS_DELETING, 0);
+}
+
+int PrintWatch::signal() {
+  std::lock_guard lock(mutex_);
+  return signal_;
+}
+
+DWORD PrintWatch::Run(void* parameter) {
+  auto* watch = static_cast<PrintWatch*>(parameter);
+  // Only a blocked signal is taken by the wait.
+  BlockTerminationSignals();
+  while (!watch->stop_) {
+    if (int taken = WaitForTerminationSignal(kWatchInterval)) watch->OnSignal(taken);
+    if (watch->terminal_->shown()) watch->ShowStatusText();
+  }
+  // A signal still pending is not lost: the program ends by it all the same.
+  if (int taken = WaitForTerminationSignal(0)) watch->OnSignal(taken);
+  return 0;
+}
+
+// The first signal cancels the job, which then ends as any cancelled job does: its
+// connection aborted, its record removed. A second one ends the program at once.
+void PrintWatch::OnSignal(int signalNumber) {
+  std::lock_guard lock(mutex_);
+  if (signal_) {
+    if (jobId_) DeleteSpoolerJob(jobId_);
+    EndByTerminationSignal(signalNumber);
+  }
+  signal_ = signalNumber;
+  if (jobId_) SetSpoolerJobStatus(jobId_, JOB_STATUS_DELETING, 0);
+}
+
+void PrintWatch::ShowStatusText() {
+  DWORD jobId;
+  {
+    std::lock_guard lock(mutex_);
+    jobId = jobId_;
+  }
+  SpoolerJob job;
+  if (!jobId || !GetSpoolerJob(jobId, &job) || job.statusText == shownText_) return;
+  shownText_ = job.statusText;
+  if (!shownText_.empty()) {
+    terminal_->Say("job " + std::to_string(jobId) + " waits: " + EscapeForDisplay(shownText_));
+  }
+}

@@ -1,0 +1,40 @@
+// The thread beside a running print: a termination signal (SIGTERM, SIGHUP, SIGINT) cancels
+// the job as "harbrane cancel" does, and on a terminal the job's status text is shown
+// whenever the port monitor changes it.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "host/print_terminal.h"
+#include "platform/handle.h"
+
+class PrintWatch {
+ public:
+  // Starts the thread; terminal must outlive the watch.
+  explicit PrintWatch(PrintTerminal* terminal);
+  // Stops the thread and waits for it.
+  ~PrintWatch();
+  PrintWatch(const PrintWatch&) = delete;
+  PrintWatch& operator=(const PrintWatch&) = delete;
+
+  // The job a signal cancels and whose status text is shown; 0 for none. A signal that came
+  // before is applied to the job at once.
+  void Attach(DWORD jobId);
+  // The first termination signal that came, or 0.
+  int signal();
+
+ private:
+  static DWORD Run(void* watch);
+  void OnSignal(int signalNumber);
+  void ShowStatusText();
+
+  PrintTerminal* terminal_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  DWORD jobId_ = 0;  // guarded by mutex_
+  int signal_ = 0;   // guarded by mutex_
+  std::u16string shownText_;
+  UniqueHandle thread_;
+};

@@ -1,0 +1,93 @@
+// The usage text of the harbrane command: the whole of it, and each command's part.
+#include "host/usage.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+// Each command's synopsis lines (starting with its name), then indented lines that say what
+// it does.
+struct CommandHelp {
+  const char* command;
+  const char* text;
+};
+
+constexpr char kGlobalOptions[] = "harbrane [--registry FILE] [--view qt|none] COMMAND ...";
+
+constexpr CommandHelp kCommands[] = {
+    {"ports",
+     "ports [--level 1|2]\n"
+     "    every port the spooler knows: ours in list order, then the local ports; level 2\n"
+     "    adds monitor and description, tab-separated\n"},
+    {"add-port",
+     "add-port raw --name N --host H [--port-num P]\n"
+     "add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count] [--non-spool]\n"
+     "add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked] "
+     "[--non-spool]\n"
+     "add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
+     "    adds a port; --non-spool (LPR and IPP ports): a job of data type RAW whose size is\n"
+     "    known is sent while it is written instead of spooled first (RAW ports always send\n"
+     "    so, e-mail ports always spool)\n"},
+    {"show",
+     "show NAME\n"
+     "    the stored values of a port, tab-separated (passwords masked; control characters\n"
+     "    and backslashes as escapes such as \\n, \\t, \\\\)\n"},
+    {"delete-port", "delete-port NAME\n"},
+    {"printer",
+     "printer add NAME --port PORT [--bidi]\n"
+     "    a printer whose attributes matter (--bidi: bidirectional support on)\n"},
+    {"print",
+     "print --port NAME [--printer P] [--user U] [--title T] [--datatype TYPE] FILE|-\n"
+     "    prints a document (- reads standard input) through the port; TYPE is the job's\n"
+     "    data type, RAW unless given; exit status 0 only when the job reached the printer;\n"
+     "    SIGTERM, SIGHUP or SIGINT cancel the job\n"},
+    {"jobs",
+     "jobs\n"
+     "    the jobs of every printer, also those of other processes, tab-separated under a\n"
+     "    header line: ID PRINTER USER DOCUMENT BYTES STATUS STALE MESSAGE (why it waits)\n"},
+    {"cancel", "cancel ID\n    cancels the job of a running \"harbrane print\"\n"},
+    {"pause", "pause ID\n    holds the job of a running \"harbrane print\"\n"},
+    {"resume", "resume ID\n    lets a paused job go on\n"},
+    {"screenshot", "screenshot TEMPLATE --lang en|ja OUT.png\n    a dialog as a PNG picture\n"},
+    {"help", "help [COMMAND]\n    this text, or the part of one command (also COMMAND --help)\n"},
+};
+
+const CommandHelp* FindCommand(const std::string& command) {
+  for (const CommandHelp& help : kCommands) {
+    if (command == help.command) return &help;
+  }
+  return nullptr;
+}
+
+// Every line of text, each indented by two spaces.
+std::string Indented(const char* text) {
+  std::istringstream lines(text);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) out += "  " + line + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string FullUsage() {
+  std::string out = std::string("usage: ") + kGlobalOptions + "\n";
+  for (const CommandHelp& help : kCommands) out += Indented(help.text);
+  return out;
+}
+
+std::string CommandUsage(const std::string& command) {
+  const CommandHelp* help = FindCommand(command);
+  if (!help) return "";
+  return std::string("usage: ") + kGlobalOptions + "\n" + Indented(help->text);
+}
+
+int ReportUsage(const std::string& command) {
+  const CommandHelp* help = FindCommand(command);
+  std::istringstream lines(help ? help->text : "");
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != ' ')
+      std::fprintf(stderr, "harbrane: usage: harbrane %s\n", line.c_str());
+  }
+  return 2;
+}
