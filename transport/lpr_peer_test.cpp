@@ -322,6 +322,19 @@ std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t coun
   return runs;
 }
 
+// What the scheduler and the daemons said, and the queue's files, for a run that did not end.
+std::string CupsState(const LpdDaemon& daemon) {
+  std::string state =
+      "\noutput:\n" + daemon.output() + "\nlog:\n" + ReadFile(daemon.folder() + "/log");
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(daemon.queue(), error)) {
+    std::error_code sizeError;
+    state += "\n" + entry.path().filename().string() + " " +
+             std::to_string(entry.is_regular_file() ? entry.file_size(sizeError) : 0);
+  }
+  return state;
+}
+
 TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
   for (const char* program :
        {"/usr/sbin/cupsd", "/usr/lib/cups/daemon/cups-lpd", "/usr/bin/socat", "/usr/bin/lpstat"})
@@ -342,7 +355,7 @@ TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
     // cups-lpd acknowledges the control file before it hands the job to the scheduler: the
     // data file is complete once that cups-lpd has ended.
     std::vector<std::string> runs = WaitForCupsLpdRuns(daemon, cupsJob);
-    ASSERT_EQ(runs.size(), cupsJob);
+    ASSERT_EQ(runs.size(), cupsJob) << CupsState(daemon);
     EXPECT_EQ(runs.back(), "exit 0");
     char name[32];
     std::snprintf(name, sizeof(name), "/d%05zu-001", cupsJob++);
@@ -373,7 +386,7 @@ TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
   EXPECT_TRUE(LprEndData(port));
   EXPECT_EQ(port->socket, INVALID_SOCKET);
   std::vector<std::string> runs = WaitForCupsLpdRuns(daemon, cupsJob);
-  ASSERT_EQ(runs.size(), cupsJob);
+  ASSERT_EQ(runs.size(), cupsJob) << CupsState(daemon);
   EXPECT_EQ(runs.back(), "exit 1");
   char name[32];
   std::snprintf(name, sizeof(name), "/d%05zu-001", cupsJob);
