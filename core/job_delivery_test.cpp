@@ -292,8 +292,8 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   spooler_.SetStatus(23, JOB_STATUS_DELETING);
   EXPECT_FALSE(EndDocPort(port));
   EXPECT_TRUE(OnlyProbeConnects(peer));
-  // The spooler still hears that the job left the port.
-  EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+  // A job the spooler is deleting is not reported sent to the printer.
+  EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{});
   EXPECT_FALSE(port->status & PP_STARTDOC);
 }
 

@@ -93,9 +93,8 @@ bool SocatSink::Start(WORD port) {
   pidFd_ = int(syscall(SYS_pidfd_open, pid_, 0));
 
   // socat says "listening on" once its socket listens; its stderr closing means it ended.
-  std::string said;
   Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kListenWaitMs);
-  while (said.find("listening on") == std::string::npos) {
+  while (log_.find("listening on") == std::string::npos) {
     pollfd entry{stderr_, POLLIN, 0};
     int ready = poll(&entry, 1, RemainingMs(deadline));
     if (ready < 0 && errno == EINTR) continue;
@@ -103,7 +102,7 @@ bool SocatSink::Start(WORD port) {
     char buffer[512];
     ssize_t got = read(stderr_, buffer, sizeof(buffer));
     if (got <= 0) return false;
-    said.append(buffer, size_t(got));
+    log_.append(buffer, size_t(got));
   }
   port_ = port;
   return true;
@@ -125,9 +124,12 @@ int SocatSink::Wait(int timeoutMs) {
     pollfd entries[2] = {{pidFd_, POLLIN, 0}, {stderr_, POLLIN, 0}};
     if (poll(entries, 2, RemainingMs(deadline)) > 0 && (entries[1].revents & POLLIN)) {
       char buffer[512];
-      if (read(stderr_, buffer, sizeof(buffer)) <= 0) {
+      ssize_t got = read(stderr_, buffer, sizeof(buffer));
+      if (got <= 0) {
         close(stderr_);
         stderr_ = -1;
+      } else {
+        log_.append(buffer, size_t(got));
       }
     }
     if (stderr_ < 0 && pidFd_ < 0) return -1;

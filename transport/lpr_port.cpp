@@ -157,8 +157,15 @@ BOOL LprEndDataSub(IniPort* port) {
 BOOL LprEndData(IniPort* port) {
   if (port->socket == INVALID_SOCKET) return TRUE;
   // Without a byte count the server learns the end of the data from the closed connection.
+  // With one, a data file shorter or longer than announced is not the job: it gets no end
+  // and no control file, and its connection is aborted.
   const auto* lpr = static_cast<const LprPort*>(port->settings);
-  BOOL done = lpr->nonByteCount ? TRUE : LprEndDataSub(port);
+  BOOL done = FALSE;
+  if (lpr->nonByteCount) {
+    done = TRUE;
+  } else if (port->bytesDelivered == port->bytesToDeliver) {
+    done = LprEndDataSub(port);
+  }
   DisconnectServer(port, &port->socket, !done);
   return done;
 }
