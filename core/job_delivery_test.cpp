@@ -135,22 +135,25 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
 // lost a block that WritePort refused, does not.
 TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
   FastClock fast(1000);
-  const std::string data = PatternedBytes(1000000, 4);  // less than the file's write-behind ring
   struct Case {
     const char* what;
     bool printerResets;
+    size_t size;
     size_t block;
     bool printed;
   } cases[] = {
-      // One block: its copy into the file fails only after WritePort has returned.
-      {"the printer takes it all", false, data.size(), true},
-      {"the printer resets", true, data.size(), false},
-      // Small blocks: a later WritePort meets the failure and refuses its block.
-      {"a block is refused", false, 16384, false},
+      // One block smaller than the file's write-behind ring (1 MiB): its copy into the file
+      // fails only after WritePort has returned.
+      {"the printer takes it all", false, 1000000, 1000000, true},
+      {"the printer resets", true, 1000000, 1000000, false},
+      // Small blocks of more than the ring holds: a later WritePort meets the failure and
+      // refuses its block.
+      {"a block is refused", false, 3 << 20, 16384, false},
   };
   DWORD jobId = 30;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::string data = PatternedBytes(c.size, 4);
     PeerScript script;
     if (c.printerResets) {
       script.kind = PeerKind::kResetAfter;
