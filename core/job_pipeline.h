@@ -60,7 +60,7 @@ BOOL ChkJobStopEx(IniPort* port);
 // Starts the job-check thread: bit 0x100, an auto-reset event, the thread at lowest priority.
 BOOL ChkJobCreateThread(IniPort* port);
 // The thread's routine; the parameter is the port. Polls the job's status every 15 s (or
-// when its event is signalled) while bit 0x020 is set; ends when bit 0x100 or 0x001 clears.
+// when its event is signalled); ends when bit 0x100 or 0x001 clears.
 DWORD ChkJobThread(void* port);
 // Stops the job-check thread and waits for it; 1 when it has ended.
 BOOL ChkJobExitThread(IniPort* port);

@@ -30,7 +30,7 @@ BOOL RawSocketOpen(IniPort* port) {
       port->errorCode = ERROR_CODE_RAW_SOCKET;
       return FALSE;
     }
-    if (ConnectServer(port->socket, &local, &remote)) return TRUE;
+    if (ConnectServer(port->socket, &local, &remote, port)) return TRUE;
 
     int error = WSAGetLastError();
     BOOL closed = DisconnectServer(port, &port->socket, FALSE);

@@ -56,6 +56,7 @@ constexpr DWORD SOCKET_CHECK_JOB_STOP = 0x1;
 
 constexpr DWORD kSocketPieceSize = 16384;
 constexpr DWORD kSocketWaitSlice = 15000;  // ms
+constexpr DWORD kJobStopLook = 1000;       // ms between looks at a job that may be deleted
 constexpr DWORD kDeliveryPoll = 100;       // ms between looks at what the peer acknowledged
 
 // The address type of the layer. Every socket is IPv4 TCP; this is the one place that knows.
@@ -91,9 +92,11 @@ SocketAddress AnyLocalAddress(WORD port);
 
 // A new blocking TCP socket, or INVALID_SOCKET with the socket error set.
 SOCKET CreateTcpSocket();
-// Binds to local (when not null), connects to remote in blocking mode, then switches the
-// socket to non-blocking mode. On failure the socket is left open and the error is set.
-BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote);
+// Binds to local (when not null), switches the socket to non-blocking mode and connects to
+// remote, waiting for the outcome in slices; with a port, a job of the port being deleted
+// ends the wait (error WSAEINTR). On failure the socket is left open and the error is set.
+BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote,
+                   IniPort* port = nullptr);
 // Closes *socket gracefully (end of data sent, what has arrived read away) or by abort (a
 // reset, never preceded by an end of data) and sets it to INVALID_SOCKET; clears status
 // bit 0x020 of the port. An invalid socket gives TRUE at once and changes nothing. Takes
