@@ -114,8 +114,10 @@ TEST_F(JobAbort, ARawPrinterSeesTheConnectionOfACutJobReset) {
 
     RunJob(port, jobId, data, c.ending);
     EXPECT_EQ(port->socket, INVALID_SOCKET);
-    sink.Wait();
-    EXPECT_NE(sink.log().find("Connection reset by peer"), std::string::npos) << sink.log();
+    int exitStatus = sink.Wait();
+    EXPECT_NE(sink.log().find("Connection reset by peer"), std::string::npos)
+        << "socat ended with " << exitStatus << ":\n"
+        << sink.log();
     // A cancel seen late lets the rest go out too; the reset still tells the printer.
     if (c.ending != Ending::kCancelled) {
       EXPECT_LT(fs::file_size(sink.path()), data.size());

@@ -93,6 +93,24 @@ class LprPeerTest : public LprJobTest {
   }
 
   static std::string Document(size_t size) { return "doc-" + std::to_string(size); }
+
+  // Streams a job without a byte count, as the NonByteCount setting does; the result of its
+  // end, which a refusal of the daemon makes 0 with code 200.
+  BOOL StreamJob(WORD serverPort, DWORD jobId) {
+    UseServerPort(serverPort);
+    IniPort* port = MakePort(u"127.0.0.1", u"hq");
+    static_cast<LprPort*>(port->settings)->nonByteCount = 1;
+    StartJob(port, jobId, 0, FakePrinter());
+    port->spooledMode = 0;
+    std::string data = JobData(20000);
+    EXPECT_TRUE(
+        LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
+    BOOL done = LprEndData(port);
+    EXPECT_EQ(port->socket, INVALID_SOCKET);
+    if (!done) EXPECT_EQ(port->errorCode, ERROR_CODE_LPR_NACK);
+    RemovePort();
+    return done;
+  }
 };
 
 TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
@@ -130,6 +148,29 @@ TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
     FreeSplMem(expected);
     ++jobId;
   }
+}
+
+TEST_F(LprPeerTest, BsdLpdRefusesAStreamedJobAndKeepsNothingOfIt) {
+  ASSERT_EQ(access("/usr/sbin/lpd", X_OK), 0) << "BSD lpd is not installed (package lpr)";
+  TempDir dir;
+  LpdDaemon daemon(dir, "bsd", {"bsd"});
+  std::string why;
+  ASSERT_TRUE(daemon.WaitReady(&why)) << why;
+  EXPECT_FALSE(StreamJob(daemon.port(), 151));
+  // Whatever the daemon began for the job is gone once it has dealt with the connection.
+  auto jobFiles = [&] {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(daemon.queue(), error)) {
+      std::string file = entry.path().filename().string();
+      if (file.find("151") != std::string::npos) found.push_back(file);
+    }
+    return found;
+  };
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  while (!jobFiles().empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(jobFiles(), std::vector<std::string>{});
 }
 
 TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
@@ -250,18 +291,8 @@ TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
   EXPECT_EQ(aliceJobs, 4) << jobs.out << jobs.err;
 
   // Without a byte count the data has no end that cups-lpd accepts: it waits for the count it
-  // was told, meets the end of the connection instead and refuses the job. The port itself
-  // ends such a job as it should: gracefully, without an end byte or a control file.
-  UseServerPort(daemon.port());
-  IniPort* port = MakePort(u"127.0.0.1", u"hq");
-  static_cast<LprPort*>(port->settings)->nonByteCount = 1;
-  StartJob(port, jobId, 0, FakePrinter());
-  port->spooledMode = 0;
-  std::string data = JobData(20000);
-  ASSERT_TRUE(
-      LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
-  EXPECT_TRUE(LprEndData(port));
-  EXPECT_EQ(port->socket, INVALID_SOCKET);
+  // was told, meets the end of the data instead and refuses the job, and so does the port.
+  EXPECT_FALSE(StreamJob(daemon.port(), jobId));
   std::vector<std::string> runs = WaitForCupsLpdRuns(daemon, cupsJob);
   ASSERT_EQ(runs.size(), cupsJob);
   EXPECT_EQ(runs.back(), "exit 1");

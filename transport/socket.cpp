@@ -220,6 +220,13 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
   return closed;
 }
 
+BOOL SendEndOfData(IniPort* port, SOCKET socket) {
+  if (shutdown(socket, SHUT_WR) == 0) return TRUE;
+  SetErrorFromErrno();
+  port->errorCode = ERROR_CODE_SOCKET;
+  return FALSE;
+}
+
 BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
                 DWORD flags) {
   DWORD localSent = 0;

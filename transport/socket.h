@@ -115,8 +115,11 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags);
 // SendPacket in pieces of at most 16384 bytes; 0 at the first failure.
 BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
               DWORD flags);
+// Ends the data sent on the socket (its sending direction is shut down) and keeps it open
+// for what the peer answers. 0 with code 2 when that fails.
+BOOL SendEndOfData(IniPort* port, SOCKET socket);
 // The number of bytes received (at least 1), or 0 with the error code set as for SendPacket;
-// a peer that has closed the connection gives 0 with code 2.
+// a peer that has closed the connection gives 0 with code 2 and the socket error 0.
 DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD flags);
 // True when the socket becomes writable (readable) within the given clock time. A socket that
 // has failed counts as ready, so that the next send or receive reports the error.
