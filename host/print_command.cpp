@@ -307,6 +307,7 @@ int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   if (!total) SetSpoolerJobSize(job.id(), handed);
   SetSpoolerJobStatus(job.id(), JOB_STATUS_PRINTING, JOB_STATUS_SPOOLING);
   BOOL ended = monitor.table->pfnEndDocPort(port);
+  const bool kindCannotPrint = !ended && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
   monitor.table->pfnClosePort(port);
   cancelled = cancelled || WasCancelled(job.id());
 
@@ -315,6 +316,10 @@ int RunPrintCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   if (incomplete) {
     return ReportError("port \"" + *portOption + "\" did not take all of job " +
                        std::to_string(job.id()));
+  }
+  if (kindCannotPrint) {
+    return ReportError("port \"" + *portOption + "\" is of a kind that cannot print yet; job " +
+                       std::to_string(job.id()) + " failed");
   }
   if (!ended) {
     return ReportError("job " + std::to_string(job.id()) + " did not reach the printer on port \"" +
