@@ -48,17 +48,6 @@ class JobAbort : public JobPipeline {
  protected:
   ~JobAbort() override { unsetenv("HARBRANE_LPD_PORT"); }
 
-  static bool Write(IniPort* port, const std::string& data, size_t from, size_t to) {
-    for (size_t at = from; at < to; at += 16384) {
-      DWORD length = DWORD(std::min<size_t>(16384, to - at));
-      DWORD written = 0;
-      if (!WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at, length,
-                     &written))
-        return false;
-    }
-    return true;
-  }
-
   // Writes the first half of the data, then ends the job as the case says. The result of
   // EndDocPort (TRUE when the port was closed without it).
   BOOL RunJob(IniPort* port, DWORD jobId, const std::string& data, Ending ending) {
@@ -68,10 +57,10 @@ class JobAbort : public JobPipeline {
       // WritePort meets that and refuses its block.
       FileSizeLimit limit(65536);
       EXPECT_TRUE(limit.ok());
-      EXPECT_FALSE(Write(port, data, 0, data.size()));
+      EXPECT_FALSE(WriteBlocks(port, data, 0, data.size()));
       return EndDocPort(port);
     }
-    EXPECT_TRUE(Write(port, data, 0, half));
+    EXPECT_TRUE(WriteBlocks(port, data, 0, half));
     EXPECT_EQ(port->spooledMode, 0u) << "the connection failed with code " << port->errorCode;
     switch (ending) {
       case Ending::kDocumentFails:
@@ -79,7 +68,7 @@ class JobAbort : public JobPipeline {
         return EndDocPort(port);
       case Ending::kCancelled:
         spooler_.SetStatus(jobId, JOB_STATUS_PRINTING | JOB_STATUS_DELETING);
-        Write(port, data, half, data.size());
+        WriteBlocks(port, data, half, data.size());
         return EndDocPort(port);
       case Ending::kClosedWithoutEnd:
         EXPECT_TRUE(ClosePort(port));

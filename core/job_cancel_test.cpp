@@ -22,17 +22,6 @@ constexpr DWORD kStopBound = 2 * (kJobCheckInterval + 1000);
 class JobCancel : public JobPipeline {
  protected:
   ~JobCancel() override { unsetenv("HARBRANE_LPD_PORT"); }
-
-  static bool WriteJob(IniPort* port, const std::string& data) {
-    for (size_t at = 0; at < data.size(); at += 16384) {
-      DWORD length = DWORD(std::min<size_t>(16384, data.size() - at));
-      DWORD written = 0;
-      if (!WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at, length,
-                     &written))
-        return false;
-    }
-    return true;
-  }
 };
 
 struct State {
@@ -44,13 +33,6 @@ struct State {
   PeerScript peer;
   bool toFullListener;
 };
-
-PeerScript LpdScript(std::vector<LpdStep> steps) {
-  PeerScript script;
-  script.kind = PeerKind::kLpd;
-  script.lpd = std::move(steps);
-  return script;
-}
 
 PeerScript StuckPeer() {
   PeerScript script;
@@ -79,7 +61,7 @@ TEST_F(JobCancel, ADeletedJobStopsInEveryState) {
              [](const std::vector<PeerConnection>& c) { return !c.empty() && !c[0].parts.empty(); },
              100);
        },
-       LpdScript({{LpdRead::kLine, kLpdNoReply}}), false},
+       LpdPeer({{LpdRead::kLine, kLpdNoReply}}), false},
       {"sending", PROTOCOL_RAW, JOB_STATUS_PRINTING, 8 << 20, connections(1), StuckPeer(), false},
       {"paused", PROTOCOL_LPR, JOB_STATUS_PAUSED, 1000,
        [](FaultPeer&, FullListener&, TestSpooler& spooler) {
@@ -87,7 +69,7 @@ TEST_F(JobCancel, ADeletedJobStopsInEveryState) {
        },
        SinkPeer(), false},
       {"retrying", PROTOCOL_LPR, JOB_STATUS_PRINTING, 1000, connections(2),
-       LpdScript({{LpdRead::kLine, 1}}), false},
+       LpdPeer({{LpdRead::kLine, 1}}), false},
   };
   DWORD jobId = 80;
   for (const State& state : states) {
@@ -104,7 +86,7 @@ TEST_F(JobCancel, ADeletedJobStopsInEveryState) {
     ASSERT_TRUE(StartDoc(port, jobId));
     const std::string data = PatternedBytes(state.size, jobId);
     auto job = std::async(std::launch::async, [&] {
-      WriteJob(port, data);
+      WriteBlocks(port, data, 0, data.size());
       return EndDocPort(port);
     });
 

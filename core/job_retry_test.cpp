@@ -45,9 +45,7 @@ TEST_F(JobRetry, ARefusingDaemonIsAskedAgainOnlyAtTheRetryPause) {
       ASSERT_EQ(SetRegValue(monitor.get(), kUnattendedRetryPrompt, REG_DWORD, &c.prompt, 4),
                 ERROR_SUCCESS);
     }
-    PeerScript script;
-    script.kind = PeerKind::kLpd;
-    script.lpd = {{LpdRead::kLine, c.reply}};
+    PeerScript script = LpdPeer({{LpdRead::kLine, c.reply}});
     script.keepData = false;
     FaultPeer peer(script);
     ASSERT_TRUE(peer.ok());

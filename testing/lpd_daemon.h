@@ -14,10 +14,6 @@
 std::string LpdPeerScript();
 // The whole content of a file ("" when it can't be read).
 std::string ReadWholeFile(const std::string& path);
-// A free TCP port on loopback (bound once and let go).
-WORD FreeLoopbackPort();
-// True when something listens on 127.0.0.1:port (from /proc/net/tcp, without connecting).
-bool IsListening(WORD port);
 
 // One daemon started by lpd_peer.sh for a test and stopped (with all it started) at the end.
 // arguments: the kind ("bsd", "lprng", "cups") and what follows the folder and the port.
