@@ -1,5 +1,5 @@
-// The job-check thread: polls the job's status in the spooler while data is transferred, so
-// that the transports notice a job that the user deletes.
+// The job-check thread: polls the job's status in the spooler while the job is open, so that
+// the transports notice a job that the user deletes.
 #include <vector>
 
 #include "core/job_pipeline.h"
@@ -65,8 +65,8 @@ DWORD ChkJobThread(void* parameter) {
       port->status &= ~(PP_CHKJOB_WANT | PP_CHKJOB_RUN);
       return 0;
     }
-    // Only a transfer in progress can be stopped by a deleted job.
-    if ((port->status & PP_TRANSFER) == 0) continue;
+    // In every state of the job, connecting and waiting for an answer included: each of
+    // them stops once the job is being deleted.
     port->jobStatus = PollJobStatus(port);
   }
 }

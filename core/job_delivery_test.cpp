@@ -136,22 +136,25 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
 // lost a block that WritePort refused, does not.
 TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
   FastClock fast(1000);
-  const std::string data = PatternedBytes(1000000, 4);  // less than the file's write-behind ring
   struct Case {
     const char* what;
     bool printerResets;
+    size_t size;
     size_t block;
     bool printed;
   } cases[] = {
-      // One block: its copy into the file fails only after WritePort has returned.
-      {"the printer takes it all", false, data.size(), true},
-      {"the printer resets", true, data.size(), false},
-      // Small blocks: once the copy has failed, the next WritePort refuses its block.
-      {"a block is refused", false, 16384, false},
+      // One block smaller than the file's write-behind ring (1 MiB): its copy into the file
+      // fails only after WritePort has returned.
+      {"the printer takes it all", false, 1000000, 1000000, true},
+      {"the printer resets", true, 1000000, 1000000, false},
+      // Small blocks of more than the ring holds: a later WritePort meets the failure and
+      // refuses its block.
+      {"a block is refused", false, 3 << 20, 16384, false},
   };
   DWORD jobId = 30;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::string data = PatternedBytes(c.size, 4);
     PeerScript script;
     if (c.printerResets) {
       script.kind = PeerKind::kResetAfter;
@@ -302,8 +305,8 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   spooler_.SetStatus(23, JOB_STATUS_DELETING);
   EXPECT_FALSE(EndDocPort(port));
   EXPECT_TRUE(OnlyProbeConnects(peer));
-  // The spooler still hears that the job left the port.
-  EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+  // A job the spooler is deleting is not reported sent to the printer.
+  EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{});
   EXPECT_FALSE(port->status & PP_STARTDOC);
 }
 

@@ -44,6 +44,20 @@ bool RetryOpenPrinter(IniPort* port, const char16_t* printerName) {
   return false;
 }
 
+// The end of a job, whatever its outcome: the prompt and the job-check thread stop, the job's
+// resources go, and the connection is closed, aborted when the job failed. reportSent: tell
+// the spooler that the job was sent to the printer (not for a job it is deleting).
+void EndJob(IniPort* port, BOOL result, bool reportSent) {
+  RetryDlgExit(port);
+  ChkJobExitThread(port);
+  if (reportSent && port->printer) {
+    SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+  }
+  ClosePortInfo(port, port->socket != INVALID_SOCKET && !result ? 1 : 0);
+  SplSemLock lock;
+  port->status &= ~(PP_STARTDOC | PP_SPOOLERROR | PP_ERROR);
+}
+
 }  // namespace
 
 BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*level*/,
@@ -172,32 +186,41 @@ BOOL EndDocPort(HANDLE handle) {
     if (!spoolWritten) port->status |= PP_SPOOLERROR;
     spoolComplete = (port->status & PP_SPOOLERROR) == 0;
   }
+  // A job that lost a block, one that was to be delivered from an incomplete spool file, and
+  // one that the spooler is deleting (also because its document could not be read to the
+  // end) do not reach the printer whole: the kind must not end them as it ends a whole job.
+  const bool dropped = ChkJobStopEx(port) != 0;
+  const bool cut = dropped || (!spoolComplete && (blockRefused || port->spooledMode == 1));
+  // A kind that can't deliver yet fails the job at once: no retry would ever help it.
+  const bool deliverable =
+      port->protocol < PROTOCOL_COUNT && gPortFunc[port->protocol].out != UnavailableOut;
   // Deliver what is still due, then let the kind finish; an unknown kind only ends the job.
   BOOL result = FALSE;
-  if (port->protocol < PROTOCOL_COUNT) {
+  if (!cut && deliverable) {
     const PortFunc& kind = gPortFunc[port->protocol];
-    if (port->spooledMode == 1 && spoolComplete) {
+    if (port->spooledMode == 1) {
       result = SpoolDataOut(port);
       if (result) result = kind.endData(port);
     } else {
       result = kind.endData(port);
-      // The kind only ends the connection here. A job that lost a block, or that was to be
-      // delivered from an incomplete spool file, did not reach the printer whole.
-      if (!spoolComplete && (blockRefused || port->spooledMode == 1)) result = FALSE;
     }
   }
-
-  RetryDlgExit(port);
-  ChkJobExitThread(port);
-  ClosePortInfo(port, port->socket != INVALID_SOCKET && !result ? 1 : 0);
-  SplSemLock lock;
-  port->status &= ~(PP_STARTDOC | PP_SPOOLERROR | PP_ERROR);
+  EndJob(port, result, !dropped);
+  if (!deliverable) SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
   return result;
 }
 
+BOOL AbortDocPort(HANDLE handle) {
+  auto* port = static_cast<IniPort*>(handle);
+  {
+    SplSemLock lock;
+    if (!port || (port->status & PP_STARTDOC) == 0) return TRUE;
+  }
+  EndJob(port, FALSE, false);
+  return TRUE;
+}
+
 BOOL ClosePortInfo(IniPort* port, BOOL abort) {
-  // The spooler hears of the end whatever the outcome.
-  if (port->printer) SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
   if (port->printer) {
     {
       SplSemLock lock;

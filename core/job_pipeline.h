@@ -9,7 +9,16 @@ constexpr DWORD kJobCheckInterval = 15000;  // ms
 
 BOOL StartDocPort(HANDLE port, char16_t* printerName, DWORD jobId, DWORD level, BYTE* docInfo);
 BOOL WritePort(HANDLE port, BYTE* data, DWORD size, DWORD* written);
+// Ends the job: delivers what is due and lets the kind finish it. A job that the spooler is
+// deleting (JOB_STATUS_DELETING or JOB_STATUS_DELETED; the spooler's way to say that its
+// document failed), that lost a block or whose spool file is incomplete fails instead: its
+// connection is aborted, the kind never ends it as whole (no LPR control file), and a deleted
+// job is not reported sent to the printer. A port whose kind can't deliver yet fails the job
+// without retrying, with the last error ERROR_CALL_NOT_IMPLEMENTED.
 BOOL EndDocPort(HANDLE port);
+// Ends a job still open on the port as failed (aborted connection, not reported sent): what
+// ClosePort does when the spooler closes the port without ending the job. TRUE.
+BOOL AbortDocPort(HANDLE port);
 
 constexpr DWORD kPrinterOpenTries = 120;
 constexpr DWORD kPrinterOpenWait = 500;  // ms
@@ -44,14 +53,15 @@ BOOL GetJobStatus(IniPort* port, DWORD* status);
 // the status again (a job that can no longer be read is not held). REQUIRES: SpoolerSection
 // not held.
 BOOL ChkJobStatus(IniPort* port, DWORD status);
-// 1 when the status last polled by the job-check thread says the job is being deleted.
+// 1 when the status last polled by the job-check thread says the job is being deleted (or
+// has been).
 BOOL ChkJobStop(IniPort* port);
 // The same test on a status read from the spooler now.
 BOOL ChkJobStopEx(IniPort* port);
 // Starts the job-check thread: bit 0x100, an auto-reset event, the thread at lowest priority.
 BOOL ChkJobCreateThread(IniPort* port);
 // The thread's routine; the parameter is the port. Polls the job's status every 15 s (or
-// when its event is signalled) while bit 0x020 is set; ends when bit 0x100 or 0x001 clears.
+// when its event is signalled); ends when bit 0x100 or 0x001 clears.
 DWORD ChkJobThread(void* port);
 // Stops the job-check thread and waits for it; 1 when it has ended.
 BOOL ChkJobExitThread(IniPort* port);
@@ -59,6 +69,7 @@ BOOL ChkJobExitThread(IniPort* port);
 BOOL SpoolDataOut(IniPort* port);
 // One attempt from bytes delivered on: 1 when the whole spool file was delivered.
 BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize);
-// Tells the spooler the job was sent, releases the job's printer, spool file and names, and
-// closes the connection (resetting it when abort is 1).
+// Releases the job's printer, spool file and names, and closes the connection (resetting it
+// when abort is 1). EndDocPort has told the spooler that the job was sent to the printer
+// before, unless the spooler is deleting the job.
 BOOL ClosePortInfo(IniPort* port, BOOL abort);

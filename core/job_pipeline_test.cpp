@@ -454,7 +454,7 @@ TEST_F(JobPipeline, APausedJobHoldsUntilResumedOrDeleted) {
   port->printer = nullptr;
 }
 
-TEST_F(JobPipeline, JobCheckThreadPollsOnlyDuringTransferAndStopsWhenAsked) {
+TEST_F(JobPipeline, JobCheckThreadPollsWhileTheJobIsOpenAndStopsWhenAsked) {
   FastClock fast(1000);  // a 15 s slice lasts 15 real ms
   IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW);
   spooler_.AddJob(11, TestJob{JOB_STATUS_PRINTING});
@@ -471,18 +471,7 @@ TEST_F(JobPipeline, JobCheckThreadPollsOnlyDuringTransferAndStopsWhenAsked) {
   }));
   EXPECT_TRUE(StatusOf(port) & PP_CHKJOB_WANT);
 
-  // Without a transfer the thread wakes (each signal, each slice) but reads nothing.
-  for (int i = 0; i < 5; ++i) {
-    SplSemLock lock;
-    SetEvent(port->jobCheckEvent);
-  }
-  Sleep(100000);  // about seven slices
-  EXPECT_EQ(spooler_.JobReads(), 0);
-
-  {
-    SplSemLock lock;
-    port->status |= PP_TRANSFER;
-  }
+  // Before any transfer (connecting, waiting for an answer) the thread polls as well.
   ASSERT_TRUE(spooler_.WaitFor([&] {
     SplSemLock lock;
     return port->jobStatus == JOB_STATUS_PRINTING;
@@ -515,12 +504,33 @@ TEST_F(JobPipeline, JobCheckThreadPollsOnlyDuringTransferAndStopsWhenAsked) {
   }));
   EXPECT_TRUE(ChkJobExitThread(port));
   EXPECT_EQ(port->jobCheckEvent, nullptr);
-  {
-    SplSemLock lock;
-    port->status &= ~PP_TRANSFER;
-  }
   ClosePrinter(port->printer);
   port->printer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A kind that can't deliver yet (IPP today) fails its job at the end at once instead of
+// asking to retry it forever.
+TEST_F(JobPipeline, AKindThatCannotDeliverFailsItsJobAtOnce) {
+  IniPort* port = AddPort(u"IPP1", PROTOCOL_IPP);
+  spooler_.AddJob(12, TestJob{JOB_STATUS_PRINTING, 0, u"NT EMF 1.008"});
+  ASSERT_TRUE(StartDoc(port, 12));
+  ASSERT_EQ(port->spooledMode, 1u);
+  BYTE data[] = "a page";
+  DWORD written = 0;
+  ASSERT_TRUE(WritePort(port, data, sizeof(data) - 1, &written));
+  auto ending = std::async(std::launch::async, [&] {
+    BOOL result = EndDocPort(port);
+    return std::make_pair(result, GetLastError());
+  });
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  auto [result, error] = ending.get();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(error, ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_FALSE(StatusOf(port) & PP_STARTDOC);
 }
 
 }  // namespace

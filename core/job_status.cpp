@@ -6,6 +6,13 @@
 #include "platform/clock.h"
 #include "platform/spooler.h"
 
+namespace {
+
+// A job that is being deleted, or already is, goes no further.
+constexpr DWORD kJobDropped = JOB_STATUS_DELETING | JOB_STATUS_DELETED;
+
+}  // namespace
+
 BOOL GetJobStatus(IniPort* port, DWORD* status) {
   SplSemLock lock;
   if (port->printer == nullptr) return FALSE;
@@ -22,7 +29,7 @@ BOOL GetJobStatus(IniPort* port, DWORD* status) {
 
 BOOL ChkJobStatus(IniPort* port, DWORD status) {
   // A paused job holds here in 15-second waits until it is resumed or deleted.
-  while ((status & JOB_STATUS_DELETING) == 0) {
+  while ((status & kJobDropped) == 0) {
     if ((status & JOB_STATUS_PAUSED) == 0) return TRUE;
     Sleep(kJobCheckInterval);
     // A job that can no longer be read is not held any longer.
@@ -34,11 +41,11 @@ BOOL ChkJobStatus(IniPort* port, DWORD status) {
 
 BOOL ChkJobStop(IniPort* port) {
   SplSemLock lock;
-  return (port->jobStatus & JOB_STATUS_DELETING) != 0 ? TRUE : FALSE;
+  return (port->jobStatus & kJobDropped) != 0 ? TRUE : FALSE;
 }
 
 BOOL ChkJobStopEx(IniPort* port) {
   DWORD status = 0;
   if (!GetJobStatus(port, &status)) return FALSE;
-  return (status & JOB_STATUS_DELETING) != 0 ? TRUE : FALSE;
+  return (status & kJobDropped) != 0 ? TRUE : FALSE;
 }

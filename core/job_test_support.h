@@ -323,6 +323,19 @@ class JobPipeline : public PortListTest {
     return port->status;
   }
 
+  // Hands bytes [from, to) of the data to WritePort in blocks of 16384 as the spooler does;
+  // false at the first call that fails.
+  static bool WriteBlocks(IniPort* port, const std::string& data, size_t from, size_t to) {
+    for (size_t at = from; at < to; at += 16384) {
+      DWORD length = DWORD(std::min<size_t>(16384, to - at));
+      DWORD written = 0;
+      if (!WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at, length,
+                     &written))
+        return false;
+    }
+    return true;
+  }
+
   bool StartDoc(IniPort* port, DWORD jobId) {
     std::u16string printer = kPrinter;
     return StartDocPort(port, printer.data(), jobId, 1, nullptr);

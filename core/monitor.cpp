@@ -102,8 +102,9 @@ BOOL OpenPort(char16_t* name, HANDLE* port) {
   return TRUE;
 }
 
-BOOL ClosePort(HANDLE) {
-  return TRUE;
+BOOL ClosePort(HANDLE port) {
+  // A job that was never ended is cut off, so that no printer takes a part for the whole.
+  return AbortDocPort(port);
 }
 
 BOOL ReadPort(HANDLE, BYTE*, DWORD, DWORD* read) {

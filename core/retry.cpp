@@ -46,17 +46,22 @@ int ShowMessage(const char16_t* key, UINT style, const char16_t* argument = null
   return MessageBoxFromIni(nullptr, kMessageFile, u"MESSAGE", key, u"TITLE", style, argument);
 }
 
-// The codes whose answer is the retry prompt: keep the message for the prompt; with a
-// prompt already on the screen the engine just tries again, else the first failure waits
-// for the user's choice (at most until the prompt goes to the background).
+// The codes whose answer is the retry prompt: keep the message for the prompt. The first
+// failure waits for the user's choice (at most until the prompt goes to the background); a
+// further failure while the prompt is on the screen waits its turn as well, so that a printer
+// that refuses at once is not asked again in a tight loop.
 BOOL AskRetryPrompt(IniPort* port, DWORD messageId) {
+  bool open;
   {
     SplSemLock lock;
     port->retryMessage = messageId;
-    if (port->retryOpen) return TRUE;
-    port->retryOpen = 1;
-    port->retryAnswer = RETRY_ANSWER_CANCEL;
+    open = port->retryOpen != 0;
+    if (!open) {
+      port->retryOpen = 1;
+      port->retryAnswer = RETRY_ANSWER_CANCEL;
+    }
   }
+  if (open) return WaitRetryTurn(port) != RETRY_ANSWER_CANCEL ? TRUE : FALSE;
   if (!RetryDlgCreateThread(port)) return FALSE;
   return GetRetryInfo(port) != RETRY_ANSWER_CANCEL ? TRUE : FALSE;
 }

@@ -63,6 +63,9 @@ INT_PTR RetryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Waits in 100 ms steps (at most 300) for the prompt: its answer when it closed, 1 when it
 // went to the background (answer 2) or the steps ran out.
 WORD GetRetryInfo(IniPort* port);
+// A further failure while the prompt is open: waits in 100 ms steps for the retry pause
+// (10 s). Cancel (0) when the prompt closes with it or the job is being deleted; else 1.
+WORD WaitRetryTurn(IniPort* port);
 // Closes the retry prompt if one is open; engines call it after every successful transfer.
 // Never called with SpoolerSection held.
 BOOL RetryDlgExit(IniPort* port);

@@ -1,5 +1,6 @@
 // The retry prompt: its thread, its dialog procedure with the background and flashing timers,
 // and the engine's side (waiting for the answer, closing the prompt after a success).
+#include "core/job_pipeline.h"
 #include "core/job_status_text.h"
 #include "core/port_list.h"
 #include "core/resource_dialogs.h"
@@ -182,6 +183,18 @@ WORD GetRetryInfo(IniPort* port) {
     {
       SplSemLock lock;
       if (port->retryAnswer == RETRY_ANSWER_BACKGROUND) return RETRY_ANSWER_RETRY;
+      if (!port->retryOpen) return port->retryAnswer;
+    }
+    Sleep(kRetryInfoStep);
+  }
+  return RETRY_ANSWER_RETRY;
+}
+
+WORD WaitRetryTurn(IniPort* port) {
+  for (DWORD waited = 0; waited < kBackgroundDelay; waited += kRetryInfoStep) {
+    if (ChkJobStop(port)) return RETRY_ANSWER_CANCEL;
+    {
+      SplSemLock lock;
       if (!port->retryOpen) return port->retryAnswer;
     }
     Sleep(kRetryInfoStep);

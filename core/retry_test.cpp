@@ -198,7 +198,7 @@ TEST_F(Retry, RetryPromptLooksAsItsTableSays) {
   EXPECT_EQ(call->Get(), TRUE);
 }
 
-TEST_F(Retry, SecondFailureReturnsAtOnceAndTheAnswerGoesToTheBackgroundAfterTenSeconds) {
+TEST_F(Retry, SecondFailureWaitsItsTurnAndTheAnswerGoesToTheBackgroundAfterTenSeconds) {
   SetClockScale(5);
   SetError(3);
   uint64_t start = GetTickCount64();
@@ -212,10 +212,11 @@ TEST_F(Retry, SecondFailureReturnsAtOnceAndTheAnswerGoesToTheBackgroundAfterTenS
   EXPECT_EQ(Answer(), RETRY_ANSWER_BACKGROUND);
   EXPECT_TRUE(IsWindowVisible(prompt));
 
-  // The engine fails again: it goes on at once, under the same prompt.
+  // The engine fails again: under the same prompt it waits its turn, the retry pause.
   uint64_t again = GetTickCount64();
   EXPECT_EQ(ChkRetryFromError(port_), TRUE);
-  EXPECT_LT(GetTickCount64() - again, 1000u);
+  EXPECT_GE(GetTickCount64() - again, 10000u);
+  EXPECT_LT(GetTickCount64() - again, 20000u);
   EXPECT_EQ(GetUiTopLevelWindows().size(), 1u);
 
   // In the background the prompt flashes every second.

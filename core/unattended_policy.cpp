@@ -21,8 +21,10 @@ std::once_flag gPolicyInstalled;
 // The handler that was there before the policy; called first.
 std::atomic<UiDialogShownHandler> gpPreviousHandler{nullptr};
 
-// The timer on a message box that answers Retry after the pause.
+// The timers on a message box and on the retry prompt that answer Retry after the pause (the
+// prompt's own timers are 1 and 2).
 constexpr UINT_PTR kRetryAnswerTimer = 0x4842;
+constexpr UINT_PTR kRetryPromptTimer = 0x4843;
 
 // The monitor's dialog templates.
 constexpr WORD kFirstTemplate = 200;
@@ -64,9 +66,16 @@ std::u16string FieldText(HWND dialog, int id) {
   return text;
 }
 
-void AnswerRetryLater(HWND box, UINT, UINT_PTR id, DWORD) {
-  KillTimer(box, id);
-  if (PolicyActs()) Press(box, IDRETRY);
+// The timers that choose Retry after the pause: on a message box, and on the retry prompt.
+void AnswerRetryLater(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  if (PolicyActs()) Press(window, id == kRetryPromptTimer ? kRetryPromptRetry : IDRETRY);
+}
+
+// The pause before Retry is chosen, in clock milliseconds.
+DWORD RetryPause() {
+  return std::max(kUnattendedRetryDelayMin,
+                  ReadPolicyValue(kUnattendedRetryDelay, kUnattendedRetryDelayMin));
 }
 
 // A box with Retry is answered Retry only after a pause, so that a printer that is gone is
@@ -77,9 +86,7 @@ void AnswerMessageBox(HWND box) {
       Press(box, IDCANCEL);
       return;
     }
-    DWORD delay = std::max(kUnattendedRetryDelayMin,
-                           ReadPolicyValue(kUnattendedRetryDelay, kUnattendedRetryDelayMin));
-    SetTimer(box, kRetryAnswerTimer, UINT(delay), AnswerRetryLater);
+    SetTimer(box, kRetryAnswerTimer, UINT(RetryPause()), AnswerRetryLater);
     return;
   }
   for (int answer : {IDOK, IDYES}) {
@@ -90,7 +97,8 @@ void AnswerMessageBox(HWND box) {
 void AnswerRetryPrompt(HWND dialog) {
   switch (ReadPolicyValue(kUnattendedRetryPrompt, UNATTENDED_PROMPT_STAY)) {
     case UNATTENDED_PROMPT_RETRY:
-      Press(dialog, kRetryPromptRetry);
+      // After the pause, as a box with Retry is answered: the job is retried calmly.
+      SetTimer(dialog, kRetryPromptTimer, UINT(RetryPause()), AnswerRetryLater);
       break;
     case UNATTENDED_PROMPT_CANCEL:
       Press(dialog, IDCANCEL);

@@ -346,7 +346,17 @@ size_t FaultPeer::ReadInto(Session& session, size_t limit) {
     return 0;
   }
   if (got == 0) {
-    Finish(session, PeerEnd::kEof, 0, false);
+    // The end of a step that reads to the end is answered as the step says.
+    int reply = kLpdClose;
+    if (script_.kind == PeerKind::kLpd && session.step < script_.lpd.size() &&
+        script_.lpd[session.step].read == LpdRead::kToEnd) {
+      reply = script_.lpd[session.step].reply;
+    }
+    if (reply >= 0) {
+      char byte = char(reply);
+      send(session.fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    Finish(session, PeerEnd::kEof, 0, reply == kLpdReset);
     return 0;
   }
   session.bytes += uint64_t(got);

@@ -19,7 +19,7 @@
 enum class LpdRead {
   kLine,       // up to and including "\n"
   kAnnounced,  // the count announced by the last line (after its first byte), then one end byte
-  kToEnd,      // everything until the client closes
+  kToEnd,      // everything until the client ends its data; the reply answers that end
 };
 constexpr int kLpdNoReply = -1;  // send nothing
 constexpr int kLpdClose = -2;    // close the connection instead of replying

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <vector>
 
+#include "testing/loopback_port.h"
+
 extern char** environ;
 
 namespace {
@@ -25,23 +27,6 @@ using Steady = std::chrono::steady_clock;
 constexpr const char* kSocat = "/usr/bin/socat";
 constexpr int kListenWaitMs = 20000;
 constexpr int kStartTries = 5;
-
-// A loopback port that was free a moment ago.
-WORD PickFreePort() {
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  WORD port = 0;
-  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(probe);
-  return port;
-}
 
 int RemainingMs(Steady::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
@@ -58,7 +43,7 @@ SocatSink::SocatSink(std::string path) : path_(std::move(path)) {
   if (!HaveSocat()) return;
   // The port may be taken between the pick and socat's bind: then try another one.
   for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
-    WORD port = PickFreePort();
+    WORD port = FreeLoopbackPort();
     if (port && !Start(port)) Stop();
   }
 }
@@ -93,9 +78,8 @@ bool SocatSink::Start(WORD port) {
   pidFd_ = int(syscall(SYS_pidfd_open, pid_, 0));
 
   // socat says "listening on" once its socket listens; its stderr closing means it ended.
-  std::string said;
   Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kListenWaitMs);
-  while (said.find("listening on") == std::string::npos) {
+  while (log_.find("listening on") == std::string::npos) {
     pollfd entry{stderr_, POLLIN, 0};
     int ready = poll(&entry, 1, RemainingMs(deadline));
     if (ready < 0 && errno == EINTR) continue;
@@ -103,7 +87,7 @@ bool SocatSink::Start(WORD port) {
     char buffer[512];
     ssize_t got = read(stderr_, buffer, sizeof(buffer));
     if (got <= 0) return false;
-    said.append(buffer, size_t(got));
+    log_.append(buffer, size_t(got));
   }
   port_ = port;
   return true;
@@ -125,9 +109,12 @@ int SocatSink::Wait(int timeoutMs) {
     pollfd entries[2] = {{pidFd_, POLLIN, 0}, {stderr_, POLLIN, 0}};
     if (poll(entries, 2, RemainingMs(deadline)) > 0 && (entries[1].revents & POLLIN)) {
       char buffer[512];
-      if (read(stderr_, buffer, sizeof(buffer)) <= 0) {
+      ssize_t got = read(stderr_, buffer, sizeof(buffer));
+      if (got <= 0) {
         close(stderr_);
         stderr_ = -1;
+      } else {
+        log_.append(buffer, size_t(got));
       }
     }
     if (stderr_ < 0 && pidFd_ < 0) return -1;

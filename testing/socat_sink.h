@@ -23,12 +23,15 @@ class SocatSink {
   // Waits (real time) for socat to end after its connection closed; its exit status, or -1
   // when it did not end in time.
   int Wait(int timeoutMs = 60000);
+  // What socat said on its standard error (its -d -d -d log) up to now.
+  const std::string& log() const { return log_; }
 
  private:
   bool Start(WORD port);
   void Stop();
 
   std::string path_;
+  std::string log_;
   pid_t pid_ = -1;
   int pidFd_ = -1;
   int stderr_ = -1;

@@ -82,7 +82,7 @@ BOOL LprSocketOpen(IniPort* port) {
     // connect then tells whether the whole address pair is free.
     int on = 1;
     setsockopt(port->socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    if (ConnectServer(port->socket, &local, &remote)) return TRUE;
+    if (ConnectServer(port->socket, &local, &remote, port)) return TRUE;
 
     // A connect whose address pair is still taken reports "address not available" here,
     // where the other sockets report "address in use": both mean try the next source port.

@@ -66,6 +66,10 @@ BOOL LprStartPrintJob(IniPort* port);
 BOOL LprWritePort(IniPort* port, const BYTE* data, DWORD length);
 // The end byte of a file (0x00) and its acknowledgement.
 BOOL sendEof(IniPort* port);
+// The end of a job streamed without a byte count: the end of the data, then the daemon's
+// answer within the port's time-out. 1 when it acknowledges (0x00) or closes without a word;
+// else 0 with code 200 (a refusal), 2 or 3 (or unchanged when the job is being deleted).
+BOOL LprEndStream(IniPort* port);
 // The end of the job with the retries of the recovery: end of the data file, then the
 // control file (sent again on the same connection after a failure).
 BOOL LprEndDataSub(IniPort* port);

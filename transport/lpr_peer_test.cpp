@@ -1,9 +1,4 @@
 // Tests of the LPR port kind against real line printer daemons (BSD lpd, LPRng) on loopback.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "core/spl_mem.h"
+#include "testing/lpd_daemon.h"
 #include "testing/run_program.h"
 #include "testing/sha256.h"
 #include "testing/temp_dir.h"
@@ -23,51 +19,10 @@
 #include "transport/lpr_test_support.h"
 #include "transport/socket.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-const std::string kScript = fs::path(__FILE__).parent_path().parent_path() / "scripts/lpd_peer.sh";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A free TCP port on loopback (bound once and let go).
-WORD FreeLoopbackPort() {
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  WORD port = 0;
-  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(probe);
-  return port;
-}
-
-// True when something listens on 127.0.0.1:port (from /proc/net/tcp, without connecting).
-bool IsListening(WORD port) {
-  char local[32];
-  std::snprintf(local, sizeof(local), "0100007F:%04X", unsigned(port));
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, address, remote, state;
-    fields >> slot >> address >> remote >> state;
-    if (address == local && state == "0A") return true;
-  }
-  return false;
-}
 
 // Where scripts/setup.sh unpacks LPRng's package (it is never installed).
 const std::string kLprngRoot = "/opt/harbrane-test/lprng";
@@ -75,81 +30,6 @@ const std::string kLprngRoot = "/opt/harbrane-test/lprng";
 // How long a peer may take for one step under a heavily loaded machine: long enough that
 // only a broken peer reaches it, and still within the test's own time limit.
 constexpr auto kPeerWait = std::chrono::seconds(200);
-
-// One daemon started by lpd_peer.sh for a test and stopped (with all it started) at the end.
-class LpdDaemon {
- public:
-  LpdDaemon(const TempDir& dir, const std::string& name, std::vector<std::string> arguments)
-      : folder_(dir.file(name)), port_(FreeLoopbackPort()) {
-    // The daemons drop to their own users (lp, daemon), which must reach the queue inside.
-    chmod(dir.path().c_str(), 0755);
-    arguments.insert(arguments.begin() + 1, {folder_, std::to_string(port_)});
-    arguments.insert(arguments.begin(), kScript);
-    std::vector<char*> argv;
-    std::string shell = "/bin/bash";
-    argv.push_back(shell.data());
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::string output = folder_ + ".out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, "/bin/bash", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  ~LpdDaemon() {
-    if (pid_ <= 0) return;
-    // The script has become unshare: its end ends the namespace and every process in it.
-    kill(pid_, SIGKILL);
-    Reap(std::chrono::seconds(10));
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    while (IsListening(port_) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  LpdDaemon(const LpdDaemon&) = delete;
-  LpdDaemon& operator=(const LpdDaemon&) = delete;
-
-  // Waits until the daemon listens; false with the script's output when it did not start.
-  bool WaitReady(std::string* why) {
-    Clock::time_point deadline = Clock::now() + kPeerWait;
-    while (pid_ > 0 && Clock::now() < deadline) {
-      if (IsListening(port_)) return true;
-      if (Reap(std::chrono::milliseconds(0))) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    *why = "the daemon did not start: " + ReadFile(folder_ + ".out");
-    return false;
-  }
-
-  WORD port() const { return port_; }
-  const std::string& folder() const { return folder_; }
-  std::string queue() const { return folder_ + "/queue"; }
-  // What the script and the daemons wrote on their output.
-  std::string output() const { return ReadFile(folder_ + ".out"); }
-
- private:
-  // Collects the script's process within the time; true when it has ended.
-  bool Reap(std::chrono::milliseconds within) {
-    Clock::time_point deadline = Clock::now() + within;
-    for (;;) {
-      int status = 0;
-      pid_t ended = waitpid(pid_, &status, WNOHANG);
-      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
-        pid_ = -1;
-        return true;
-      }
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
-  std::string folder_;
-  WORD port_;
-  pid_t pid_ = -1;
-};
 
 // Job data with a pattern that shows lost, doubled or moved bytes.
 std::string JobData(size_t size) {
@@ -202,6 +82,24 @@ class LprPeerTest : public LprJobTest {
   }
 
   static std::string Document(size_t size) { return "doc-" + std::to_string(size); }
+
+  // Streams a job without a byte count, as the NonByteCount setting does; the result of its
+  // end, which a refusal of the daemon makes 0 with code 200.
+  BOOL StreamJob(WORD serverPort, DWORD jobId) {
+    UseServerPort(serverPort);
+    IniPort* port = MakePort(u"127.0.0.1", u"hq");
+    static_cast<LprPort*>(port->settings)->nonByteCount = 1;
+    StartJob(port, jobId, 0, FakePrinter());
+    port->spooledMode = 0;
+    std::string data = JobData(20000);
+    EXPECT_TRUE(
+        LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
+    BOOL done = LprEndData(port);
+    EXPECT_EQ(port->socket, INVALID_SOCKET);
+    if (!done) EXPECT_EQ(port->errorCode, ERROR_CODE_LPR_NACK);
+    RemovePort();
+    return done;
+  }
 };
 
 TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
@@ -235,10 +133,33 @@ TEST_F(LprPeerTest, BsdLpdKeepsDataAndControlFileExactly) {
     DWORD length = 0;
     char* expected = LprAllocCtrlFile(host, u"alice", document.c_str(), jobId, &length);
     ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(ReadFile(controlFile), std::string(expected, length));
+    EXPECT_EQ(ReadWholeFile(controlFile), std::string(expected, length));
     FreeSplMem(expected);
     ++jobId;
   }
+}
+
+TEST_F(LprPeerTest, BsdLpdRefusesAStreamedJobAndKeepsNothingOfIt) {
+  ASSERT_EQ(access("/usr/sbin/lpd", X_OK), 0) << "BSD lpd is not installed (package lpr)";
+  TempDir dir;
+  LpdDaemon daemon(dir, "bsd", {"bsd"});
+  std::string why;
+  ASSERT_TRUE(daemon.WaitReady(&why)) << why;
+  EXPECT_FALSE(StreamJob(daemon.port(), 151));
+  // Whatever the daemon began for the job is gone once it has dealt with the connection.
+  auto jobFiles = [&] {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(daemon.queue(), error)) {
+      std::string file = entry.path().filename().string();
+      if (file.find("151") != std::string::npos) found.push_back(file);
+    }
+    return found;
+  };
+  Clock::time_point deadline = Clock::now() + kPeerWait;
+  while (!jobFiles().empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(jobFiles(), std::vector<std::string>{});
 }
 
 TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
@@ -281,10 +202,10 @@ TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
     // and the source port that the job came from.
     std::string recordFile = WaitForFile(daemon.queue(), std::string("hfA") + number);
     ASSERT_FALSE(recordFile.empty());
-    std::string record = ReadFile(recordFile);
+    std::string record = ReadWholeFile(recordFile);
     for (Clock::time_point deadline = Clock::now() + kPeerWait;
          record.find("\nremoteport=") == std::string::npos && Clock::now() < deadline;
-         record = ReadFile(recordFile))
+         record = ReadWholeFile(recordFile))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
     std::istringstream in(record);
@@ -314,7 +235,7 @@ std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t coun
   Clock::time_point deadline = Clock::now() + kPeerWait;
   do {
     runs.clear();
-    std::istringstream in(ReadFile(daemon.folder() + "/cups-lpd.status"));
+    std::istringstream in(ReadWholeFile(daemon.folder() + "/cups-lpd.status"));
     for (std::string line; std::getline(in, line);) runs.push_back(line);
     if (runs.size() >= count) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -325,7 +246,7 @@ std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t coun
 // What the scheduler and the daemons said, and the queue's files, for a run that did not end.
 std::string CupsState(const LpdDaemon& daemon) {
   std::string state =
-      "\noutput:\n" + daemon.output() + "\nlog:\n" + ReadFile(daemon.folder() + "/log");
+      "\noutput:\n" + daemon.output() + "\nlog:\n" + ReadWholeFile(daemon.folder() + "/log");
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(daemon.queue(), error)) {
     std::error_code sizeError;
@@ -373,18 +294,8 @@ TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
   EXPECT_EQ(aliceJobs, 4) << jobs.out << jobs.err;
 
   // Without a byte count the data has no end that cups-lpd accepts: it waits for the count it
-  // was told, meets the end of the connection instead and refuses the job. The port itself
-  // ends such a job as it should: gracefully, without an end byte or a control file.
-  UseServerPort(daemon.port());
-  IniPort* port = MakePort(u"127.0.0.1", u"hq");
-  static_cast<LprPort*>(port->settings)->nonByteCount = 1;
-  StartJob(port, jobId, 0, FakePrinter());
-  port->spooledMode = 0;
-  std::string data = JobData(20000);
-  ASSERT_TRUE(
-      LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
-  EXPECT_TRUE(LprEndData(port));
-  EXPECT_EQ(port->socket, INVALID_SOCKET);
+  // was told, meets the end of the data instead and refuses the job, and so does the port.
+  EXPECT_FALSE(StreamJob(daemon.port(), jobId));
   std::vector<std::string> runs = WaitForCupsLpdRuns(daemon, cupsJob);
   ASSERT_EQ(runs.size(), cupsJob) << CupsState(daemon);
   EXPECT_EQ(runs.back(), "exit 1");

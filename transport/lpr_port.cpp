@@ -154,11 +154,34 @@ BOOL LprEndDataSub(IniPort* port) {
   }
 }
 
+BOOL LprEndStream(IniPort* port) {
+  if (!SendEndOfData(port, port->socket)) return FALSE;
+  BYTE reply[kLprAckBufferSize];
+  if (RecvPacket(port, port->socket, reply, sizeof(reply), SOCKET_CHECK_JOB_STOP) == 0) {
+    // Closing without a word is no refusal.
+    if (port->errorCode != ERROR_CODE_SOCKET || WSAGetLastError() != 0) return FALSE;
+    port->errorCode = 0;
+    return TRUE;
+  }
+  if (reply[0] != 0x00) {
+    port->errorCode = ERROR_CODE_LPR_NACK;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL LprEndData(IniPort* port) {
   if (port->socket == INVALID_SOCKET) return TRUE;
-  // Without a byte count the server learns the end of the data from the closed connection.
+  // Without a byte count the server learns the end of the data from the end of the stream.
+  // With one, a data file shorter or longer than announced is not the job: it gets no end
+  // and no control file, and its connection is aborted.
   const auto* lpr = static_cast<const LprPort*>(port->settings);
-  BOOL done = lpr->nonByteCount ? TRUE : LprEndDataSub(port);
+  BOOL done = FALSE;
+  if (lpr->nonByteCount) {
+    done = LprEndStream(port);
+  } else if (port->bytesDelivered == port->bytesToDeliver) {
+    done = LprEndDataSub(port);
+  }
   DisconnectServer(port, &port->socket, !done);
   return done;
 }

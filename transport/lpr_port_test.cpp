@@ -268,32 +268,51 @@ TEST_F(LprExchangeTest, RefusalGivesQueueCodeOrStartCode) {
   }
 }
 
-TEST_F(LprExchangeTest, NoByteCountStreamsTheDataAndSendsNoControlFile) {
-  FaultPeer peer(LpdScript({{LpdRead::kLine, 0}, {LpdRead::kLine, 0}, {LpdRead::kToEnd, 0}}));
-  ASSERT_TRUE(peer.ok());
-  UseServerPort(peer.port());
-  IniPort* port = MakePort();
-  static_cast<LprPort*>(port->settings)->nonByteCount = 1;
-  StartJob(port, 777, 0, nullptr);
-  port->spooledMode = 0;
+// Without a byte count the data is streamed and ended by the end of the stream; the daemon's
+// answer to that end (or its close) decides whether the job was taken.
+TEST_F(LprExchangeTest, NoByteCountStreamsTheDataAndTheAnswerToItsEndDecides) {
+  struct Case {
+    const char* what;
+    int answer;
+    BOOL done;
+    DWORD code;
+  } cases[] = {
+      {"acknowledged", 0, TRUE, 0},
+      {"refused", 1, FALSE, ERROR_CODE_LPR_NACK},
+      {"refused with a text", '\2', FALSE, ERROR_CODE_LPR_NACK},
+      {"closed without a word", kLpdClose, TRUE, 0},
+      {"reset", kLpdReset, FALSE, ERROR_CODE_SOCKET},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultPeer peer(
+        LpdScript({{LpdRead::kLine, 0}, {LpdRead::kLine, 0}, {LpdRead::kToEnd, c.answer}}));
+    ASSERT_TRUE(peer.ok());
+    UseServerPort(peer.port());
+    IniPort* port = MakePort();
+    static_cast<LprPort*>(port->settings)->nonByteCount = 1;
+    StartJob(port, 777, 0, nullptr);
+    port->spooledMode = 0;
 
-  std::string data(40000, '\0');
-  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 251);
-  const auto* bytes = reinterpret_cast<const BYTE*>(data.data());
-  ASSERT_TRUE(LprOut(port, bytes, 30000, nullptr));
-  ASSERT_TRUE(LprOut(port, bytes + 30000, 10000, nullptr));
-  ASSERT_TRUE(LprEndData(port));
-  EXPECT_EQ(port->socket, INVALID_SOCKET);
+    std::string data(40000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 251);
+    const auto* bytes = reinterpret_cast<const BYTE*>(data.data());
+    ASSERT_TRUE(LprOut(port, bytes, 30000, nullptr));
+    ASSERT_TRUE(LprOut(port, bytes + 30000, 10000, nullptr));
+    EXPECT_EQ(LprEndData(port), c.done);
+    EXPECT_EQ(port->errorCode, c.code);
+    EXPECT_EQ(port->socket, INVALID_SOCKET);
 
-  PeerConnection connection = peer.WaitForEnd(0);
-  EXPECT_EQ(connection.end, PeerEnd::kEof);
-  ASSERT_EQ(connection.parts.size(), 3u);
-  EXPECT_EQ(connection.parts[1],
-            "\x03"
-            "125899906843000 dfA777" +
-                LocalHost() + "\n");
-  // The data and nothing after it: no end byte, no control file.
-  EXPECT_EQ(connection.parts[2], data);
+    PeerConnection connection = peer.WaitForEnd(0);
+    ASSERT_EQ(connection.parts.size(), 3u);
+    EXPECT_EQ(connection.parts[1],
+              "\x03"
+              "125899906843000 dfA777" +
+                  LocalHost() + "\n");
+    // The data and nothing after it: no end byte, no control file.
+    EXPECT_EQ(connection.parts[2], data);
+    RemovePort();
+  }
 }
 
 TEST_F(LprExchangeTest, RefusedDataEndResetsTheConnection) {

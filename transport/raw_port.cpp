@@ -30,7 +30,7 @@ BOOL RawSocketOpen(IniPort* port) {
       port->errorCode = ERROR_CODE_RAW_SOCKET;
       return FALSE;
     }
-    if (ConnectServer(port->socket, &local, &remote)) return TRUE;
+    if (ConnectServer(port->socket, &local, &remote, port)) return TRUE;
 
     int error = WSAGetLastError();
     BOOL closed = DisconnectServer(port, &port->socket, FALSE);
@@ -88,7 +88,9 @@ BOOL RawOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
       return FALSE;
     }
     if (!ChkRetryFromError(port)) {
+      // Part of the job is with the printer already: it must not take that part for the whole.
       SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_CANCEL);
+      DisconnectServer(port, &port->socket, TRUE);
       return FALSE;
     }
     // Retry on the same connection with what the failed attempt did not send.

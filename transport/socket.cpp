@@ -80,6 +80,19 @@ bool HasTimedOut(const IniPort* port, DWORD since) {
   return port->timeout != NO_TIMEOUT && GetTickCount() - since >= port->timeout;
 }
 
+// The next readiness wait: a 15-second slice, cut to what is left of the port's time-out
+// (counted from since), and to a second while a job being deleted is to stop the operation
+// (the job-check thread's poll is then seen soon after it comes).
+DWORD WaitSlice(const IniPort* port, DWORD since, DWORD flags) {
+  DWORD slice = kSocketWaitSlice;
+  if (flags & SOCKET_CHECK_JOB_STOP) slice = std::min(slice, kJobStopLook);
+  if (port->timeout != NO_TIMEOUT) {
+    DWORD elapsed = GetTickCount() - since;
+    slice = std::min(slice, elapsed >= port->timeout ? 0 : port->timeout - elapsed);
+  }
+  return slice;
+}
+
 }  // namespace
 
 const SocketCalls& GetSystemSocketCalls() {
@@ -123,7 +136,8 @@ SOCKET CreateTcpSocket() {
   return created;
 }
 
-BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote) {
+BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote,
+                   IniPort* port) {
   if (local) {
     // With port 0 the system picks the port at connect time, when it knows the destination,
     // rather than reserving one for the bind alone.
@@ -137,27 +151,37 @@ BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddres
     }
   }
 
-  if (Calls().connect(socket, reinterpret_cast<const sockaddr*>(remote), sizeof(*remote)) != 0) {
-    if (errno != EINTR) {
-      SetErrorFromErrno();
-      return FALSE;
-    }
-    // An interrupted connect goes on in the background: wait for its outcome.
-    pollfd entry{socket, POLLOUT, 0};
-    while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-    if (error != 0) {
-      WSASetLastError(WsaErrorFromErrno(error));
-      return FALSE;
-    }
-  }
-
+  // Non-blocking from the start: the connection is waited for in slices, so that a job being
+  // deleted stops a connect that hangs (a peer that drops the handshake is given up by the
+  // system only after its retries, minutes later).
   int on = 1;
   if (ioctl(socket, FIONBIO, &on) != 0) {
     SetErrorFromErrno();
+    return FALSE;
+  }
+  if (port && ChkJobStop(port)) {
+    WSASetLastError(WSAEINTR);
+    return FALSE;
+  }
+  if (Calls().connect(socket, reinterpret_cast<const sockaddr*>(remote), sizeof(*remote)) == 0)
+    return TRUE;
+  if (errno != EINPROGRESS && errno != EINTR) {
+    SetErrorFromErrno();
+    return FALSE;
+  }
+  const DWORD slice = port ? kJobStopLook : kSocketWaitSlice;
+  while (!CheckForSend(socket, slice)) {
+    if (WSAGetLastError() != 0) return FALSE;
+    if (port && ChkJobStop(port)) {
+      WSASetLastError(WSAEINTR);
+      return FALSE;
+    }
+  }
+  int error = 0;
+  socklen_t length = sizeof(error);
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (error != 0) {
+    WSASetLastError(WsaErrorFromErrno(error));
     return FALSE;
   }
   return TRUE;
@@ -196,6 +220,13 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
   return closed;
 }
 
+BOOL SendEndOfData(IniPort* port, SOCKET socket) {
+  if (shutdown(socket, SHUT_WR) == 0) return TRUE;
+  SetErrorFromErrno();
+  port->errorCode = ERROR_CODE_SOCKET;
+  return FALSE;
+}
+
 BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
                 DWORD flags) {
   DWORD localSent = 0;
@@ -204,7 +235,7 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
   DWORD remaining = length;
 
   while (!IsJobStopping(port, flags)) {
-    if (CheckForSend(socket, kSocketWaitSlice)) {
+    if (CheckForSend(socket, WaitSlice(port, lastProgress, flags))) {
       ssize_t done = Calls().send(socket, data, remaining, MSG_NOSIGNAL);
       if (done < 0) {
         if (SetErrorFromErrno() != WSAEWOULDBLOCK) {
@@ -307,7 +338,7 @@ DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD f
   // Nothing has arrived before the first data: the time-out runs from the start.
   DWORD start = GetTickCount();
   while (!IsJobStopping(port, flags)) {
-    if (CheckForRecv(socket, kSocketWaitSlice)) {
+    if (CheckForRecv(socket, WaitSlice(port, start, flags))) {
       ssize_t got = Calls().recv(socket, buffer, size, 0);
       if (got > 0) return DWORD(got);
       // 0 bytes: the peer has closed the connection, a failure like the others.

@@ -56,6 +56,7 @@ constexpr DWORD SOCKET_CHECK_JOB_STOP = 0x1;
 
 constexpr DWORD kSocketPieceSize = 16384;
 constexpr DWORD kSocketWaitSlice = 15000;  // ms
+constexpr DWORD kJobStopLook = 1000;       // ms between looks at a job that may be deleted
 constexpr DWORD kDeliveryPoll = 100;       // ms between looks at what the peer acknowledged
 
 // The address type of the layer. Every socket is IPv4 TCP; this is the one place that knows.
@@ -91,9 +92,11 @@ SocketAddress AnyLocalAddress(WORD port);
 
 // A new blocking TCP socket, or INVALID_SOCKET with the socket error set.
 SOCKET CreateTcpSocket();
-// Binds to local (when not null), connects to remote in blocking mode, then switches the
-// socket to non-blocking mode. On failure the socket is left open and the error is set.
-BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote);
+// Binds to local (when not null), switches the socket to non-blocking mode and connects to
+// remote, waiting for the outcome in slices; with a port, a job of the port being deleted
+// ends the wait (error WSAEINTR). On failure the socket is left open and the error is set.
+BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote,
+                   IniPort* port = nullptr);
 // Closes *socket gracefully (end of data sent, what has arrived read away) or by abort (a
 // reset, never preceded by an end of data) and sets it to INVALID_SOCKET; clears status
 // bit 0x020 of the port. An invalid socket gives TRUE at once and changes nothing. Takes
@@ -112,8 +115,11 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags);
 // SendPacket in pieces of at most 16384 bytes; 0 at the first failure.
 BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
               DWORD flags);
+// Ends the data sent on the socket (its sending direction is shut down) and keeps it open
+// for what the peer answers. 0 with code 2 when that fails.
+BOOL SendEndOfData(IniPort* port, SOCKET socket);
 // The number of bytes received (at least 1), or 0 with the error code set as for SendPacket;
-// a peer that has closed the connection gives 0 with code 2.
+// a peer that has closed the connection gives 0 with code 2 and the socket error 0.
 DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD flags);
 // True when the socket becomes writable (readable) within the given clock time. A socket that
 // has failed counts as ready, so that the next send or receive reports the error.

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/spooler.h"
 #include "testing/fault_peer.h"
+#include "testing/full_listener.h"
 #include "testing/sha256.h"
 
 namespace {
@@ -286,6 +287,57 @@ TEST_F(SocketTest, ConnectServerReportsTheSocketError) {
     EXPECT_FALSE(ConnectServer(socket, c.bindToListeningPort ? &local : nullptr, &remote));
     EXPECT_EQ(WSAGetLastError(), c.error);
     EXPECT_TRUE(DisconnectServer(&port_, &socket, FALSE));
+  }
+}
+
+TEST_F(SocketTest, AConnectThatHangsStopsOnceTheJobIsDeleted) {
+  SetClockScale(10);
+  FullListener full;
+  ASSERT_TRUE(full.ok());
+  SOCKET socket = CreateTcpSocket();
+  ASSERT_NE(socket, INVALID_SOCKET);
+  std::atomic<bool> connected{false};
+  std::thread deleting([&] {
+    Sleep(3000);
+    MarkDeleting();
+  });
+  DWORD start = GetTickCount();
+  connected = ConnectServer(socket, nullptr, &full.address(), &port_);
+  DWORD elapsed = GetTickCount() - start;
+  deleting.join();
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+  // The job is seen within a look of a second after it was deleted (a loaded machine may
+  // stretch the clock's seconds, hence the margin).
+  EXPECT_GE(elapsed, 3000u);
+  EXPECT_LT(elapsed, 12000u);
+  EXPECT_TRUE(DisconnectServer(&port_, &socket, TRUE));
+}
+
+// A port time-out shorter than the 15-second slice ends a wait when it passes, not at the end
+// of the slice.
+TEST_F(SocketTest, ATimeOutShorterThanTheSliceEndsTheWaitInTime) {
+  SetClockScale(10);
+  constexpr DWORD kTimeout = 2000;
+  for (bool sending : {false, true}) {
+    SCOPED_TRACE(sending ? "send" : "receive");
+    FaultPeer peer(WithSmallBuffer(NeverReadingPeer(kSmallBuffer)));
+    Connect(peer, kSmallBuffer);
+    port_.timeout = kTimeout;
+    port_.errorCode = kUntouched;
+    const std::string data = MakeData(4 << 20, 9);
+    BYTE buffer[64] = {};
+    DWORD start = GetTickCount();
+    BOOL done =
+        sending ? SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), nullptr,
+                           SOCKET_CHECK_JOB_STOP)
+                : RecvPacket(&port_, port_.socket, buffer, sizeof(buffer), SOCKET_CHECK_JOB_STOP);
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_FALSE(done);
+    EXPECT_EQ(port_.errorCode, ERROR_CODE_TIMEOUT);
+    EXPECT_GE(elapsed, kTimeout);
+    EXPECT_LT(elapsed, kSocketWaitSlice);
+    DisconnectServer(&port_, &port_.socket, TRUE);
   }
 }
 
