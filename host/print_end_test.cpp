@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "host/print_fixture.h"
 #include "platform/registry.h"
@@ -281,6 +283,13 @@ TEST_F(PrintEnd, AWaitingJobSaysWhyInTheQueueAndOnTheTerminal) {
   const std::string message = Fields(line)[7];
   EXPECT_TRUE(message.starts_with("The printer does not respond.")) << message;
   EXPECT_EQ(message.find("\\r"), std::string::npos) << "one line: " << message;
+  // The terminal says it too, while the job waits.
+  const std::string waits = "harbrane: job " + std::to_string(id) + " waits: " + message + "\r\n";
+  const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (terminal.shown().find(waits) == std::string::npos &&
+         std::chrono::steady_clock::now() < shownBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(terminal.shown().find(waits), std::string::npos) << terminal.shown();
 
   // Hold the job where the host hands it over, let the printer read: the prompt closes and
   // the status text goes with it while the job is still queued.
@@ -296,9 +305,6 @@ TEST_F(PrintEnd, AWaitingJobSaysWhyInTheQueueAndOnTheTerminal) {
   EXPECT_EQ(print.Wait(), 0) << terminal.shown();
   EXPECT_EQ(peer.WaitForEnd(0).sha256, Sha256Hex(data));
   const std::string shown = terminal.shown();
-  EXPECT_NE(shown.find("harbrane: job " + std::to_string(id) + " waits: " + message + "\r\n"),
-            std::string::npos)
-      << shown;
   EXPECT_NE(shown.find("harbrane: job " + std::to_string(id) + " printed (8388608 bytes to RAW1)"),
             std::string::npos)
       << shown;
