@@ -58,8 +58,8 @@ bool Serve(int socket, Intake* data, bool* completed) {
       begun = true;
     }
     char end = 1;
-    if (into->Take(socket, count) != int64_t(count) || recv(socket, &end, 1, 0) != 1 ||
-        end != 0 || !Acknowledge(socket)) {
+    if (into->Take(socket, count) != int64_t(count) || recv(socket, &end, 1, 0) != 1 || end != 0 ||
+        !Acknowledge(socket)) {
       return begun;
     }
     if (into == &control) *completed = true;
