@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Times 1 GiB jobs sent with harbrane print through a RAW port and an LPR port, side by side
-# with CUPS's socket and lpd backends run standalone and with plain socat as the limit, and
-# prints wall time, user+sys CPU, peak memory and their ratios next to the aims. Never fails on
-# a time; it fails only when a job does not arrive. Everything runs on 127.0.0.1.
+# Times large jobs sent with harbrane print through a RAW port and an LPR port, side by side
+# with the tools a user would otherwise take: CUPS's socket and lpd backends run standalone,
+# socat with its default and with a 1 MiB buffer, and the loopback limit (a sendfile client
+# into a splicing sink). Prints the median and the range of wall time, user+system CPU and
+# peak memory over the rounds, and the ratios next to the aims. Everything runs on 127.0.0.1.
 #
-#   bash bench/job_bench.sh        RUNS=N (default 3): the best of N runs is shown for each;
-#                                  HARBRANE_BUILD: the build folder (default build)
+# Every tool first runs once into a hashing peer (the check round, not timed): a tool whose
+# job does not arrive whole by SHA-256 is reported as failed and its figures are not used.
+# Then come the timed rounds, the tools interleaved and their order rotated each round, so
+# that a machine that is busy with other work meanwhile burdens them alike; each timed round
+# checks the count of bytes that arrived. The RAW and the LPR sinks discard what they take
+# without a copy, so that the figures show the senders' costs; BSD lpd, which writes every
+# job to its queue on disk, is measured too.
+#
+#   bash bench/job_bench.sh     ROUNDS (default 5): timed rounds per tool
+#                               SIZE_MIB (default 1024): the job's size
+#                               LPR=0: RAW only; BSD_LPD=0: LPR without BSD lpd
+#                               HARBRANE_BUILD: the build folder (default build)
+# Never fails on a time; it fails when a tool's job does not arrive whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-harbrane="$(realpath "${HARBRANE_BUILD:-build}/bin/harbrane")"
-runs=${RUNS:-3}
-gib=1073741824
-mib64=67108864
-for program in "$harbrane" /usr/bin/time /usr/bin/socat /usr/lib/cups/backend/socket; do
+bin="$(realpath "${HARBRANE_BUILD:-build}/bin")"
+harbrane="$bin/harbrane"
+rounds=${ROUNDS:-5}
+size=$((${SIZE_MIB:-1024} * 1048576))
+small=$((64 * 1048576))
+for program in "$harbrane" "$bin/measure_run" "$bin/raw_sink" "$bin/lpd_sink" \
+  "$bin/sendfile_client" /usr/bin/socat /usr/lib/cups/backend/socket; do
   [ -x "$program" ] || { echo "$program is missing (bash scripts/setup.sh builds and installs)" >&2; exit 2; }
 done
 
@@ -33,152 +47,263 @@ cleanup() {
 trap cleanup EXIT
 failed=0
 
-# The jobs: 1 GiB of random bytes made once, and its first 64 MiB; read once so that every
-# contender reads them from the page cache.
-head -c "$gib" /dev/urandom >"$work/job-1g"
-head -c "$mib64" "$work/job-1g" >"$work/job-64m"
-cat "$work/job-1g" "$work/job-64m" >/dev/null
+# The jobs: random bytes made once, and their first 64 MiB for the memory check; read once so
+# that every tool reads them from the page cache.
+head -c "$size" /dev/urandom >"$work/job"
+head -c "$small" "$work/job" >"$work/job-small"
+job_size=$size
+job_sha=$(sha256sum <"$work/job" | cut -d' ' -f1)
 
-declare -A wall cpu rss
-# measure NAME COMMAND...: one bounded run; keeps the run with the shortest wall time of NAME.
-# Standard error goes to a pipe, as a backend's does under the scheduler; its end is kept.
-measure() {
-  local name=$1 w c r
-  shift
-  if ! /usr/bin/time -o "$work/time" -f "%e %U %S %M" timeout 300 "$@" >/dev/null \
-    2> >(tail -c 2000 >"$work/$name.log"); then
-    echo "  $name failed:" >&2
-    tail -3 "$work/time" "$work/$name.log" >&2 || true
+# Peers. A sink takes one job and writes "BYTES DIGEST" (digest "-" when it discards).
+raw_port=$(free_port)
+sink_port=$(free_port)
+start_sink() { # KIND HASH
+  local flag=""
+  [ "$2" = 1 ] && flag=--sha256
+  "$bin/$1" "$([ "$1" = raw_sink ] && echo "$raw_port" || echo "$sink_port")" $flag >"$work/sink.out" &
+  sink=$!
+  wait_listening "$([ "$1" = raw_sink ] && echo "$raw_port" || echo "$sink_port")" ||
+    { echo "the $1 did not start" >&2; exit 1; }
+}
+# BSD lpd's result: the data file it queued, hashed only when asked; the queue is emptied.
+bsd_result() { # HASH
+  local file bytes digest=-
+  file=$(find "$work/lpd/queue" -name 'dfA*' | head -1)
+  if [ -z "$file" ]; then
+    echo "0 no-data-file"
+  else
+    bytes=$(stat -c %s "$file")
+    [ "$1" = 1 ] && digest=$(sha256sum <"$file" | cut -d' ' -f1)
+    [ -n "$(find "$work/lpd/queue" -name 'cfA*')" ] || digest=no-control-file
+    echo "$bytes $digest"
+  fi
+  find "$work/lpd/queue" \( -name 'cfA*' -o -name 'dfA*' \) -delete
+}
+
+# The tools: NAME PEER COMMAND..., PEER one of raw_sink, lpd_sink, bsd_lpd.
+declare -A tool_peer tool_command tool_failed
+raw_tools=() lpr_tools=() bsd_tools=()
+tool() {
+  local name=$1 peer=$2
+  shift 2
+  tool_peer[$name]=$peer
+  tool_command[$name]=$(printf '%q ' "$@")
+  case "$peer" in
+    raw_sink) raw_tools+=("$name") ;;
+    lpd_sink) lpr_tools+=("$name") ;;
+    bsd_lpd) bsd_tools+=("$name") ;;
+  esac
+}
+
+# run NAME HASH FIGURES: one run of the tool against its peer; the job must arrive whole (by
+# its SHA-256 when HASH is 1, by its size otherwise). FIGURES 1 keeps the figures of the run.
+run() {
+  local name=$1 hash=$2 keep=$3 peer=${tool_peer[$1]} sink="" result wall cpu peak status
+  [ -z "${tool_failed[$name]:-}" ] || return 0
+  [ "$peer" = bsd_lpd ] || start_sink "$peer" "$hash"
+  eval "set -- ${tool_command[$name]}"
+  "$bin/measure_run" "$work/figures" 300 "$@" </dev/null >/dev/null \
+    2> >(tail -c 2000 >"$work/$name.log") || true
+  if [ "$peer" = bsd_lpd ]; then
+    result=$(bsd_result "$hash")
+  else
+    read -r _ _ _ status <"$work/figures"
+    # The sink may still be taking in what the sender left in the socket; one whose sender
+    # failed, or that does not end within a minute, is ended here.
+    local _i
+    for _i in $(seq 600); do
+      if [ "$status" != 0 ] || ! kill -0 "$sink" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    kill "$sink" 2>/dev/null || true
+    wait "$sink" 2>/dev/null || true
+    result=$(cat "$work/sink.out")
+  fi
+  read -r wall cpu peak status <"$work/figures"
+  local want="$job_size -"
+  [ "$hash" = 1 ] && want="$job_size $job_sha"
+  if [ "$status" != 0 ] || [ "$result" != "$want" ]; then
+    echo "  $name failed: exit status $status, received \"${result:-nothing}\", wanted \"$want\"" >&2
+    tail -3 "$work/$name.log" >&2 || true
+    tool_failed[$name]=1
     failed=1
     return 0
   fi
-  read -r w c r < <(awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
-  if [ -z "${wall[$name]:-}" ] || awk -v a="$w" -v b="${wall[$name]}" 'BEGIN { exit !(a < b) }'; then
-    wall[$name]=$w cpu[$name]=$c rss[$name]=$r
-  fi
+  [ "$keep" = 1 ] && echo "$wall $cpu $peak" >>"$work/$name.runs"
+  return 0
 }
 
-# RAW runs: a socat sink that takes one connection and throws the bytes away, the same for all.
-raw_port=$(free_port)
-raw_run() {
-  timeout 300 socat -u -b 131072 "TCP-LISTEN:$raw_port,bind=127.0.0.1,reuseaddr" OPEN:/dev/null &
-  local sink=$!
-  wait_listening "$raw_port" || { echo "the sink did not start" >&2; exit 1; }
-  measure "$@"
-  wait "$sink" || true
+# rounds TOOL...: the check round, then the timed rounds with the order rotated.
+rounds() {
+  local tools=("$@") n=$# r i
+  for name in "${tools[@]}"; do run "$name" 1 0; done
+  for r in $(seq 0 $((rounds - 1))); do
+    for i in $(seq 0 $((n - 1))); do run "${tools[$(((r + i) % n))]}" 0 1; done
+  done
 }
+
+# RAW: every tool into the splicing sink.
 "$harbrane" add-port raw --name BENCH_RAW --host 127.0.0.1 --port-num "$raw_port"
-for _ in $(seq "$runs"); do
-  raw_run raw_harbrane "$harbrane" print --port BENCH_RAW "$work/job-1g"
-  # A backend is run as the scheduler runs it: job-id user title copies options file.
-  raw_run raw_cups env DEVICE_URI="socket://127.0.0.1:$raw_port" \
-    /usr/lib/cups/backend/socket 1 root bench 1 "" "$work/job-1g"
-  raw_run raw_socat socat -u "$work/job-1g" "TCP:127.0.0.1:$raw_port"
-done
-raw_run mem_64m "$harbrane" print --port BENCH_RAW "$work/job-64m"
+tool raw_harbrane raw_sink "$harbrane" print --port BENCH_RAW "$work/job"
+# A backend is run as the scheduler runs it: job-id user title copies options file.
+tool raw_cups raw_sink env DEVICE_URI="socket://127.0.0.1:$raw_port" \
+  /usr/lib/cups/backend/socket 1 root bench 1 "" "$work/job"
+tool raw_socat raw_sink socat -u "$work/job" "TCP:127.0.0.1:$raw_port"
+tool raw_socat_1m raw_sink socat -u -b 1048576 "$work/job" "TCP:127.0.0.1:$raw_port"
+tool raw_limit raw_sink "$bin/sendfile_client" "$raw_port" "$work/job"
+echo "RAW: ${#raw_tools[@]} tools, a check round and $rounds timed rounds" >&2
+rounds "${raw_tools[@]}"
+# The memory of a small job, for comparison: one checked run.
+tool mem_small raw_sink "$harbrane" print --port BENCH_RAW "$work/job-small"
+full_sha=$job_sha
+job_size=$small job_sha=$(sha256sum <"$work/job-small" | cut -d' ' -f1)
+run mem_small 1 1
+job_size=$size job_sha=$full_sha
 
-# LPR runs: a private BSD lpd whose held queue keeps every job on disk; each job is removed
-# from the queue after its run.
+# LPR: the same jobs from harbrane's two modes and CUPS's lpd backend in its two ways.
 lpr=""
-need_kib=$(((2 * gib / 1024) + 1048576))
-if [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/lpd ] || [ ! -x /usr/lib/cups/backend/lpd ] ||
-  ! command -v unshare >/dev/null; then
-  lpr="skipped: needs root, unshare, BSD lpd (package lpr) and CUPS's lpd backend"
-elif [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -lt "$need_kib" ]; then
-  lpr="skipped: less than 3 GiB free in $(dirname "$work") for the held queue"
-else
-  lpd_port=$(free_port)
-  bash scripts/lpd_peer.sh bsd "$work/lpd" "$lpd_port" &
-  pids+=("$!")
-  wait_listening "$lpd_port" || lpr="skipped: the LPD did not start"
+if [ "${LPR:-1}" = 0 ]; then
+  lpr="skipped (LPR=0)"
+elif [ "$(id -u)" -ne 0 ] || [ ! -x /usr/lib/cups/backend/lpd ]; then
+  lpr="skipped: needs root (the backend sends from ports 721-731) and CUPS's lpd backend"
 fi
-lpr_run() {
-  measure "$@"
-  find "$work/lpd/queue" \( -name 'cfA*' -o -name 'dfA*' \) -delete
+bsd=""
+if [ -n "$lpr" ] || [ "${BSD_LPD:-1}" = 0 ]; then
+  bsd="skipped"
+elif [ ! -x /usr/sbin/lpd ] || ! command -v unshare >/dev/null; then
+  bsd="skipped: needs BSD lpd (package lpr) and unshare"
+elif [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -lt $((2 * size / 1024 + 1048576)) ]; then
+  bsd="skipped: too little room in $(dirname "$work") for the held queue"
+fi
+lpr_tools_for() { # PEER SUFFIX PORT
+  tool "lpr_harbrane$2" "$1" env HARBRANE_LPD_PORT="$3" "$harbrane" print --port BENCH_LPR "$work/job"
+  # The same port with non-spool on: a RAW job whose size is known goes out while it is
+  # written, instead of being spooled whole first.
+  tool "lpr_harbrane_direct$2" "$1" env HARBRANE_LPD_PORT="$3" \
+    "$harbrane" print --port BENCH_LPR_DIRECT "$work/job"
+  # reserve=rfc1179: the backend sends from 721-731 too, as root.
+  tool "lpr_cups$2" "$1" env DEVICE_URI="lpd://127.0.0.1:$3/hq?reserve=rfc1179" \
+    /usr/lib/cups/backend/lpd 1 root bench 1 "" "$work/job"
+  # Without a file the backend reads the job on standard input and, like harbrane's spooled
+  # mode, copies it to a temporary file first to learn its size. It polls descriptor 4, the
+  # scheduler's side channel, which must be open.
+  # shellcheck disable=SC2016  # expanded by that shell
+  tool "lpr_cups_stdin$2" "$1" env DEVICE_URI="lpd://127.0.0.1:$3/hq?reserve=rfc1179" \
+    TMPDIR="$work" sh -c 'exec /usr/lib/cups/backend/lpd 1 root bench 1 "" <"$0" 4</dev/null' \
+    "$work/job"
 }
 if [ -z "$lpr" ]; then
   "$harbrane" add-port lpr --name BENCH_LPR --host 127.0.0.1 --queue hq
-  # The same port with non-spool on: a RAW job whose size is known goes out while it is
-  # written, instead of being spooled whole first.
   "$harbrane" add-port lpr --name BENCH_LPR_DIRECT --host 127.0.0.1 --queue hq --non-spool
-  for _ in $(seq "$runs"); do
-    lpr_run lpr_harbrane env HARBRANE_LPD_PORT="$lpd_port" \
-      "$harbrane" print --port BENCH_LPR "$work/job-1g"
-    lpr_run lpr_harbrane_direct env HARBRANE_LPD_PORT="$lpd_port" \
-      "$harbrane" print --port BENCH_LPR_DIRECT "$work/job-1g"
-    # reserve=rfc1179: the backend sends from 721-731 too, as root.
-    lpr_run lpr_cups env DEVICE_URI="lpd://127.0.0.1:$lpd_port/hq?reserve=rfc1179" \
-      /usr/lib/cups/backend/lpd 1 root bench 1 "" "$work/job-1g"
-    # Without a file the backend reads the job on standard input and, like harbrane's spooled
-    # mode, copies it to a temporary file first to learn its size. It polls descriptor 4, the
-    # scheduler's side channel, which must be open.
-    lpr_run lpr_cups_stdin env DEVICE_URI="lpd://127.0.0.1:$lpd_port/hq?reserve=rfc1179" \
-      TMPDIR="$work" sh -c 'exec /usr/lib/cups/backend/lpd 1 root bench 1 "" <"$0" 4</dev/null' \
-      "$work/job-1g"
-  done
+  lpr_tools_for lpd_sink "" "$sink_port"
+  echo "LPR to the discarding LPD: ${#lpr_tools[@]} tools" >&2
+  rounds "${lpr_tools[@]}"
+  if [ -z "$bsd" ]; then
+    lpd_port=$(free_port)
+    bash scripts/lpd_peer.sh bsd "$work/lpd" "$lpd_port" &
+    pids+=("$!")
+    if wait_listening "$lpd_port"; then
+      lpr_tools_for bsd_lpd _bsd "$lpd_port"
+      echo "LPR to BSD lpd: ${#bsd_tools[@]} tools" >&2
+      rounds "${bsd_tools[@]}"
+    else
+      bsd="skipped: BSD lpd did not start"
+    fi
+  fi
 fi
 
-# Output.
-row() {
-  if [ -n "${wall[$2]:-}" ]; then
-    printf '  %-28s %8s %8s %10s\n' "$1" "${wall[$2]}" "${cpu[$2]}" "$(awk -v k="${rss[$2]}" 'BEGIN { printf "%.1f", k / 1024 }')"
-  else
-    printf '  %-28s %8s %8s %10s\n' "$1" - - -
-  fi
+# Output. figure NAME COLUMN: "median (min..max)"; median NAME COLUMN: the median alone.
+median() {
+  [ -s "$work/$1.runs" ] && [ -z "${tool_failed[$1]:-}" ] || return 0
+  awk -v c="$2" '{ print $c }' "$work/$1.runs" | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.3f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-# ratio LABEL AIM A B: A/B, with the aim (A/B at most AIM, if any) and whether it is met.
+figure() {
+  if [ -n "${tool_failed[$1]:-}" ]; then echo "failed"; return 0; fi
+  [ -s "$work/$1.runs" ] || { echo "-"; return 0; }
+  local scale=${3:-1}
+  awk -v c="$2" -v s="$scale" '{ print $c / s }' "$work/$1.runs" | sort -g |
+    awk '{ v[NR] = $1 } END {
+      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%.2f (%.2f..%.2f)\n", m, v[1], v[NR] }'
+}
+header() { printf '  %-30s %-20s %-20s %s\n' "" "wall s" "CPU s" "peak MiB"; }
+row() { # LABEL NAME
+  printf '  %-30s %-20s %-20s %s\n' "$1" "$(figure "$2" 1)" "$(figure "$2" 2)" "$(figure "$2" 3 1024)"
+}
+# ratio LABEL AIM A B: A/B of the medians, with the aim (at most AIM) and whether it is met.
 ratio() {
   if [ -z "${3:-}" ] || [ -z "${4:-}" ]; then
-    printf '  %-36s %8s\n' "$1" -
+    printf '  %-44s %8s\n' "$1" -
     return 0
   fi
   awk -v l="$1" -v a="$3" -v b="$4" -v aim="$2" 'BEGIN {
-    if (b <= 0) b = 0.005
+    if (b <= 0) b = 0.0005
     r = a / b
-    if (aim == "") { printf "  %-36s %7.2fx\n", l, r; exit }
-    printf "  %-36s %7.2fx   aim <= %sx: %s\n", l, r, aim, (r <= aim ? "met" : "not met") }'
+    if (aim == "") { printf "  %-44s %7.2fx\n", l, r; exit }
+    printf "  %-44s %7.2fx   aim <= %sx: %s\n", l, r, aim, (r <= aim ? "met" : "not met") }'
 }
-header() { printf '  %-28s %8s %8s %10s\n' "" "wall s" "CPU s" "peak MiB"; }
+w() { median "$1" 1; }
+c() { median "$1" 2; }
 
+mib=$((size / 1048576))
 echo
-echo "Harbrane Port job benchmark: best of $runs runs each (shortest wall), jobs of 1 GiB"
-echo "(CPU = user + sys; peak = maximum resident set size)"
+echo "Harbrane Port job benchmark: jobs of $mib MiB, $rounds timed rounds per tool after a"
+echo "check round; median (min..max); CPU = user + system; peak = maximum resident set"
+echo "(load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
 echo
-echo "RAW, 1 GiB to a socat sink on 127.0.0.1"
+echo "RAW, $mib MiB into a splicing sink on 127.0.0.1"
 header
 row "harbrane print" raw_harbrane
 row "CUPS socket backend" raw_cups
-row "socat (the limit)" raw_socat
-ratio "wall harbrane/socat" 1.15 "${wall[raw_harbrane]:-}" "${wall[raw_socat]:-}"
-ratio "CPU  harbrane/socat" "" "${cpu[raw_harbrane]:-}" "${cpu[raw_socat]:-}"
-ratio "wall harbrane/CUPS socket" "" "${wall[raw_harbrane]:-}" "${wall[raw_cups]:-}"
-ratio "CPU  harbrane/CUPS socket" 1.00 "${cpu[raw_harbrane]:-}" "${cpu[raw_cups]:-}"
-echo
-echo "LPR, 1 GiB to a private BSD lpd on 127.0.0.1 (held queue on disk)"
-if [ -n "$lpr" ]; then
-  echo "  $lpr"
-else
+row "socat" raw_socat
+row "socat -b 1048576" raw_socat_1m
+row "sendfile client (the limit)" raw_limit
+if [ -n "$(w raw_harbrane)" ] && [ -n "$(w raw_limit)" ]; then
+  awk -v a="$(w raw_limit)" -v b="$(w raw_harbrane)" -v n="$size" 'BEGIN {
+    printf "  %-44s %6.0f%%   aim >= 40%%: %s\n", "harbrane throughput, share of the limit", 100 * a / b, (a / b >= 0.4 ? "met" : "not met")
+    printf "  %-44s %6.0f MiB/s, the limit %.0f MiB/s\n", "harbrane throughput", n / 1048576 / b, n / 1048576 / a }'
+fi
+ratio "wall harbrane/CUPS socket (aim: ahead)" 1.00 "$(w raw_harbrane)" "$(w raw_cups)"
+ratio "wall harbrane/socat (aim: ahead)" 1.00 "$(w raw_harbrane)" "$(w raw_socat)"
+ratio "wall harbrane/socat -b 1048576" "" "$(w raw_harbrane)" "$(w raw_socat_1m)"
+ratio "CPU  harbrane/CUPS socket" "" "$(c raw_harbrane)" "$(c raw_cups)"
+ratio "CPU  harbrane/socat" "" "$(c raw_harbrane)" "$(c raw_socat)"
+lpr_report() { # TITLE SUFFIX
+  echo
+  echo "$1"
   header
-  row "harbrane print (non-spool)" lpr_harbrane_direct
-  row "CUPS lpd backend (file)" lpr_cups
-  row "harbrane print (spooled)" lpr_harbrane
-  row "CUPS lpd backend (stdin)" lpr_cups_stdin
+  row "harbrane print (non-spool)" "lpr_harbrane_direct$2"
+  row "CUPS lpd backend (file)" "lpr_cups$2"
+  row "harbrane print (spooled)" "lpr_harbrane$2"
+  row "CUPS lpd backend (stdin)" "lpr_cups_stdin$2"
   echo "  Sending while reading, the size known: harbrane non-spool against the backend given the file"
-  ratio "wall harbrane non-spool/CUPS file" 1.10 "${wall[lpr_harbrane_direct]:-}" "${wall[lpr_cups]:-}"
-  ratio "CPU  harbrane non-spool/CUPS file" "" "${cpu[lpr_harbrane_direct]:-}" "${cpu[lpr_cups]:-}"
+  ratio "wall harbrane non-spool/CUPS file" "$3" "$(w "lpr_harbrane_direct$2")" "$(w "lpr_cups$2")"
+  ratio "CPU  harbrane non-spool/CUPS file" "$4" "$(c "lpr_harbrane_direct$2")" "$(c "lpr_cups$2")"
   echo "  Copying the job first to learn its size: harbrane spooled against the backend on stdin"
-  ratio "wall harbrane spooled/CUPS stdin" 1.10 "${wall[lpr_harbrane]:-}" "${wall[lpr_cups_stdin]:-}"
-  ratio "CPU  harbrane spooled/CUPS stdin" "" "${cpu[lpr_harbrane]:-}" "${cpu[lpr_cups_stdin]:-}"
-  ratio "wall harbrane spooled/CUPS file" "" "${wall[lpr_harbrane]:-}" "${wall[lpr_cups]:-}"
+  ratio "wall harbrane spooled/CUPS stdin (aim: ahead)" 1.00 "$(w "lpr_harbrane$2")" "$(w "lpr_cups_stdin$2")"
+  ratio "CPU  harbrane spooled/CUPS stdin" "" "$(c "lpr_harbrane$2")" "$(c "lpr_cups_stdin$2")"
+}
+if [ -n "$lpr" ]; then
+  echo
+  echo "LPR: $lpr"
+else
+  lpr_report "LPR, $mib MiB to a discarding LPD on 127.0.0.1" "" 1.10 1.50
+  if [ -n "$bsd" ]; then
+    echo
+    echo "LPR to BSD lpd: $bsd"
+  else
+    lpr_report "LPR, $mib MiB to a private BSD lpd on 127.0.0.1 (held queue on disk)" _bsd "" ""
+  fi
 fi
 echo
-echo "Peak memory of harbrane print (RAW), aim: the same for both sizes and under 16 MiB"
+echo "Peak memory of harbrane print (RAW), aim: flat in the job's size and under 16 MiB"
 mem() {
-  if [ -z "${rss[$2]:-}" ]; then printf '  %-28s %8s\n' "$1" -; return 0; fi
-  awk -v l="$1" -v k="${rss[$2]}" 'BEGIN {
-    printf "  %-28s %6.1f MiB   %s\n", l, k / 1024, (k < 16384 ? "met" : "not met") }'
+  local k
+  k=$(median "$2" 3)
+  if [ -z "$k" ]; then printf '  %-30s %8s\n' "$1" -; return 0; fi
+  awk -v l="$1" -v k="$k" 'BEGIN { printf "  %-30s %6.1f MiB   %s\n", l, k / 1024, (k < 16384 ? "met" : "not met") }'
 }
-mem "64 MiB job" mem_64m
-mem "1 GiB job" raw_harbrane
-[ -n "$lpr" ] || mem "1 GiB job (LPR)" lpr_harbrane
+mem "64 MiB job" mem_small
+mem "$mib MiB job" raw_harbrane
 exit "$failed"

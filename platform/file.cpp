@@ -3,11 +3,13 @@
 #include "platform/system_error.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,10 +46,35 @@ class FileDescriptor {
   int fd_;
 };
 
+void* CloseDescriptor(void* fd) {
+  close(int(reinterpret_cast<intptr_t>(fd)));
+  return nullptr;
+}
+
+// Closes the descriptor of a file without a name on a thread of its own: the file goes with
+// it, and freeing the blocks and cached pages of a large one takes a while that no caller
+// needs to wait for. Without a thread it is closed here.
+void ReleaseInBackground(FileDescriptor fd) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, 65536);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, CloseDescriptor,
+                     reinterpret_cast<void*>(intptr_t(fd.get()))) == 0) {
+    fd.release();
+  }
+  pthread_attr_destroy(&attributes);
+}
+
 class FileObject final : public KernelObject {
  public:
-  FileObject(FileDescriptor fd, std::unique_ptr<WriteBehind> behind)
-      : fd_(std::move(fd)), behind_(std::move(behind)) {}
+  FileObject(FileDescriptor fd, bool nameless, std::unique_ptr<WriteBehind> behind)
+      : fd_(std::move(fd)), nameless_(nameless), behind_(std::move(behind)) {}
+  ~FileObject() override {
+    behind_.reset();
+    if (nameless_) ReleaseInBackground(std::move(fd_));
+  }
   // A file is always signalled: writes behind are waited for by the calls that need them.
   DWORD waitReal(DWORD) override { return WAIT_OBJECT_0; }
   int fd() const { return fd_.get(); }
@@ -55,6 +82,7 @@ class FileObject final : public KernelObject {
 
  private:
   FileDescriptor fd_;
+  bool nameless_;                        // delete-on-close: the name was removed at once
   std::unique_ptr<WriteBehind> behind_;  // ended before the descriptor closes
 };
 
@@ -126,7 +154,7 @@ HANDLE CreateSpoolFile(const char16_t* path, bool keep) {
   if (info.st_mode & 077) fchmod(fd.get(), 0600);
   // Nobody else can open a file without a name, so its writes may go behind.
   std::unique_ptr<WriteBehind> behind = keep ? nullptr : WriteBehind::Start(fd.get());
-  return new FileObject(std::move(fd), std::move(behind));
+  return new FileObject(std::move(fd), !keep, std::move(behind));
 }
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD size, DWORD* read, void* /*overlapped*/) {

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/sync.h"
 #include "platform/text.h"
@@ -36,6 +39,16 @@ std::string ReadAll(const std::string& path) {
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// Whether the process has a descriptor open on the file at the path (or on what was there).
+bool HoldsDescriptorOf(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && (target == path || target == path + " (deleted)")) return true;
+  }
+  return false;
 }
 
 // Reads the whole file through the handle from its start.
@@ -76,6 +89,30 @@ TEST_F(SpoolFile, DeleteOnCloseFileLivesOnlyInItsHandle) {
   EXPECT_EQ(GetFileSize(file, nullptr), 14u);
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_FALSE(Exists(path_));
+}
+
+// Closing lets the file go: a kept file at once, one without a name soon after, on a thread
+// of its own. No descriptor stays behind.
+TEST_F(SpoolFile, ClosedFilesLeaveNoDescriptorBehind) {
+  const std::string block(1 << 20, 'x');
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "delete-on-close");
+    HANDLE file = CreateSpoolFile(Wide(path_).c_str(), keep);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, block.data(), DWORD(block.size()), &written, nullptr));
+    ASSERT_TRUE(WaitForFileWrites(file));
+    EXPECT_TRUE(HoldsDescriptorOf(path_));
+    EXPECT_TRUE(CloseHandle(file));
+    if (keep) {
+      EXPECT_FALSE(HoldsDescriptorOf(path_));
+    }
+    for (int i = 0; i < 3000 && HoldsDescriptorOf(path_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(HoldsDescriptorOf(path_));
+    unlink(path_.c_str());
+  }
 }
 
 TEST_F(SpoolFile, KeptFileStaysWithItsDataAndPrivateMode) {

@@ -1,6 +1,7 @@
 // Writing behind on a thread: a ring of bytes between one caller and the file.
 #include "platform/write_behind.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,11 +97,22 @@ void WriteBehind::Run() {
       if (stopping_) return;
       continue;
     }
-    // The queued bytes up to the end of the ring; the rest in the next round.
+    // The queued bytes up to the end of the ring; the rest in the next round. Unless a drain
+    // or the end wants everything, only whole batches go, ending on a multiple of the batch
+    // in the file: the page cache takes aligned runs in large pages, which are cheaper to
+    // fill and to free.
     const size_t offset = size_t(written_ % capacity_);
-    const size_t piece = std::min(waiting, capacity_ - offset);
+    size_t piece = std::min(waiting, capacity_ - offset);
+    const bool streaming = drains_ == 0 && !stopping_;
+    if (streaming) {
+      const size_t aligned = size_t((written_ + piece) / batch() * batch() - written_);
+      if (aligned > 0) piece = aligned;
+    }
+    const uint64_t end = written_ + piece;
     lock.unlock();
     const int failure = WriteAll(fd_, ring_.get() + offset, piece);
+    // Room for what follows is made after the write, so that the first write is not delayed.
+    if (failure == 0 && streaming) ReserveAhead(end);
     lock.lock();
     if (failure != 0) {
       // The file is incomplete now: drop what is queued and refuse the rest.
@@ -111,4 +123,15 @@ void WriteBehind::Run() {
     }
     progress_.notify_all();
   }
+}
+
+void WriteBehind::ReserveAhead(uint64_t end) {
+  if (end + batch() <= reserved_) return;
+  // As much again as the file holds, from one batch up to kReserveLimit: a small job reserves
+  // little, a large one seldom. The size stays that of the data. A reservation that fails (a
+  // full disk, a file system without it) leaves the writes to find their room themselves.
+  const uint64_t from = std::max(reserved_, end);
+  const uint64_t run = std::clamp<uint64_t>(from, batch(), kReserveLimit);
+  fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(from), off_t(run));
+  reserved_ = from + run;
 }

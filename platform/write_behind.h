@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +36,13 @@ class WriteBehind {
   WriteBehind(int fd, size_t capacity, std::unique_ptr<unsigned char[]> ring);
   static void* RunThread(void* self);
   void Run();
-  // Written out in one go once this much is waiting (or at once when a drain asks).
-  size_t batch() const { return capacity_ / 4 + 1; }
+  // Written out in one go once this much is waiting (or at once when a drain asks); the ring
+  // holds four.
+  size_t batch() const { return std::max<size_t>(capacity_ / 4, 1); }
+  // Has the file system allocate the file's blocks from end on ahead of the writes, in runs,
+  // so that a write need not find room for its pages one by one. Thread only.
+  void ReserveAhead(uint64_t end);
+  static constexpr uint64_t kReserveLimit = 16 << 20;
 
   const int fd_;
   const size_t capacity_;
@@ -49,6 +55,7 @@ class WriteBehind {
   int drains_ = 0;                    // callers waiting for the ring to empty
   bool stopping_ = false;
   int error_ = 0;
+  uint64_t reserved_ = 0;  // bytes of the file allocated ahead (the thread's own)
   pthread_t thread_{};
   bool running_ = false;  // the thread was started and is to be joined
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-const SocketCalls gSystemSocketCalls = {::connect, ::send, ::recv, ::getaddrinfo};
+const SocketCalls gSystemSocketCalls = {::connect, ::send, ::recv, ::getaddrinfo, ::poll};
 std::atomic<const SocketCalls*> gpSocketCalls{nullptr};
 
 const SocketCalls& Calls() {
@@ -45,14 +45,12 @@ bool WaitForSocket(SOCKET socket, short events, DWORD milliseconds) {
   using Steady = std::chrono::steady_clock;
   DWORD real = ScaleWaitToReal(milliseconds);
   Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(real);
+  // The first wait is the whole time; one that a signal cut short goes on for what is left,
+  // rounded up, so that no wait ends before its time.
+  int timeout = real == INFINITE ? -1 : int(std::min<DWORD>(real, INT_MAX));
   for (;;) {
-    int timeout = -1;
-    if (real != INFINITE) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-      timeout = int(std::clamp<int64_t>(left.count(), 0, INT_MAX));
-    }
     pollfd entry{socket, events, 0};
-    int ready = poll(&entry, 1, timeout);
+    int ready = Calls().poll(&entry, 1, timeout);
     if (ready > 0) {
       if (entry.revents & POLLNVAL) {
         WSASetLastError(WSAENOTSOCK);
@@ -68,6 +66,10 @@ bool WaitForSocket(SOCKET socket, short events, DWORD milliseconds) {
     if (errno != EINTR) {
       SetErrorFromErrno();
       return false;
+    }
+    if (real != INFINITE) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+      timeout = int(std::clamp<int64_t>(left.count(), 0, INT_MAX));
     }
   }
 }
@@ -235,23 +237,24 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
   DWORD remaining = length;
 
   while (!IsJobStopping(port, flags)) {
-    if (CheckForSend(socket, WaitSlice(port, lastProgress, flags))) {
-      ssize_t done = Calls().send(socket, data, remaining, MSG_NOSIGNAL);
-      if (done < 0) {
-        if (SetErrorFromErrno() != WSAEWOULDBLOCK) {
-          port->errorCode = ERROR_CODE_SOCKET;
-          return FALSE;
-        }
-        done = 0;
+    // The send comes first: a socket with room takes the bytes at once, and only a socket
+    // that took less than all of them is waited on.
+    ssize_t done = Calls().send(socket, data, remaining, MSG_NOSIGNAL);
+    if (done < 0) {
+      if (SetErrorFromErrno() != WSAEWOULDBLOCK) {
+        port->errorCode = ERROR_CODE_SOCKET;
+        return FALSE;
       }
-      *count += DWORD(done);
-      if (DWORD(done) >= remaining) return TRUE;
-      if (done > 0) {
-        data += done;
-        remaining -= DWORD(done);
-        lastProgress = GetTickCount();
-      }
-    } else {
+      done = 0;
+    }
+    *count += DWORD(done);
+    if (DWORD(done) >= remaining) return TRUE;
+    if (done > 0) {
+      data += done;
+      remaining -= DWORD(done);
+      lastProgress = GetTickCount();
+    }
+    if (!CheckForSend(socket, WaitSlice(port, lastProgress, flags))) {
       int error = WSAGetLastError();
       if (error != 0 && error != WSAEWOULDBLOCK) {
         port->errorCode = ERROR_CODE_SOCKET;
@@ -271,6 +274,9 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
   DWORD lastProgress = GetTickCount();
   int unacknowledged = INT_MAX;
   bool peerClosed = false;
+  // The first looks come soon, as a printer that reads along empties the queue within
+  // moments of the last send; they grow apart for one that takes longer.
+  DWORD pause = kDeliveryFirstPoll;
   while (!IsJobStopping(port, flags)) {
     // A reset shows as the socket's error, or as a connection that has ended.
     int error = 0;
@@ -303,8 +309,8 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
     // What the printer sends meanwhile is read away. After its end of data there is nothing
     // more to wait for on the socket, only the time.
     if (peerClosed) {
-      Sleep(kDeliveryPoll);
-    } else if (CheckForRecv(socket, kDeliveryPoll)) {
+      Sleep(pause);
+    } else if (CheckForRecv(socket, pause)) {
       // A bounded number of reads, so that a talkative printer can't hold off the next look.
       BYTE discard[4096];
       for (int read = 0; read < 64; ++read) {
@@ -318,6 +324,7 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
         break;
       }
     }
+    pause = std::min(pause * 2, kDeliveryPoll);
   }
   return FALSE;
 }

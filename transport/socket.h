@@ -3,6 +3,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -56,8 +57,11 @@ constexpr DWORD SOCKET_CHECK_JOB_STOP = 0x1;
 
 constexpr DWORD kSocketPieceSize = 16384;
 constexpr DWORD kSocketWaitSlice = 15000;  // ms
-constexpr DWORD kJobStopLook = 1000;       // ms between looks at a job that may be deleted
-constexpr DWORD kDeliveryPoll = 100;       // ms between looks at what the peer acknowledged
+constexpr DWORD kJobStopLook = 1000;  // ms between looks at a job that may be deleted
+// The end of a job looks at what the peer has acknowledged after 1 ms, then after twice as long
+// each time, at most 100 ms apart.
+constexpr DWORD kDeliveryFirstPoll = 1;  // ms
+constexpr DWORD kDeliveryPoll = 100;     // ms
 
 // The address type of the layer. Every socket is IPv4 TCP; this is the one place that knows.
 using SocketAddress = sockaddr_in;
@@ -78,6 +82,8 @@ struct SocketCalls {
   ssize_t (*recv)(int socket, void* buffer, size_t length, int flags);
   int (*getaddrinfo)(const char* node, const char* service, const addrinfo* hints,
                      addrinfo** result);
+  // The readiness waits.
+  int (*poll)(pollfd* entries, nfds_t count, int milliseconds);
 };
 // The system's own calls.
 const SocketCalls& GetSystemSocketCalls();

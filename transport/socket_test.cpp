@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -139,6 +141,85 @@ TEST_F(SocketTest, SendDataCutsPiecesOf16384) {
     PeerConnection received = sink.WaitForEnd(0);
     EXPECT_EQ(received.sha256, Sha256Hex(data));
   }
+}
+
+// Records the time limits of the layer's readiness waits (the first kMaxWaits of them).
+constexpr int kMaxWaits = 64;
+std::atomic<int> gWaitCount{0};
+int gWaitLimits[kMaxWaits];
+
+int RecordingPoll(pollfd* entries, nfds_t count, int milliseconds) {
+  int index = gWaitCount.load();
+  if (index < kMaxWaits) gWaitLimits[index] = milliseconds;
+  gWaitCount.store(index + 1);
+  return GetSystemSocketCalls().poll(entries, count, milliseconds);
+}
+
+class RecordedWaits {
+ public:
+  RecordedWaits() {
+    gWaitCount = 0;
+    calls_ = GetSystemSocketCalls();
+    calls_.poll = RecordingPoll;
+    SetSocketCalls(&calls_);
+  }
+  ~RecordedWaits() { SetSocketCalls(nullptr); }
+
+ private:
+  SocketCalls calls_;
+};
+
+// A socket with room takes each piece at once: there is nothing to wait for.
+TEST_F(SocketTest, ASendThatFitsIsNotWaitedFor) {
+  FaultPeer sink(SinkPeer());
+  Connect(sink, 1 << 20);
+  std::string data = MakeData(40000, 4);
+  DWORD sent = 0;
+  BOOL done;
+  {
+    RecordedWaits waits;
+    done = SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent,
+                    SOCKET_CHECK_JOB_STOP);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(sent, data.size());
+  EXPECT_EQ(gWaitCount.load(), 0);
+  DisconnectServer(&port_, &port_.socket, FALSE);
+  EXPECT_EQ(sink.WaitForEnd(0).sha256, Sha256Hex(data));
+}
+
+// The end of a job looks at the acknowledgements soon after the last send, then at growing
+// intervals up to 100 ms; it ends once the peer has taken everything.
+TEST_F(SocketTest, TheEndLooksSoonThenAtGrowingIntervals) {
+  SetClockScale(1);
+  FaultPeer peer(NeverReadingPeer(kSmallBuffer));
+  Connect(peer, 1 << 20);
+  std::string data = MakeData(200000, 5);
+  DWORD sent = 0;
+  ASSERT_TRUE(SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent, 0));
+  const int expected[] = {1, 2, 4, 8, 16, 32, 64, 100, 100, 100};
+  const int looks = int(std::size(expected));
+  BOOL delivered;
+  {
+    RecordedWaits waits;
+    // The peer starts reading once the end has looked often enough.
+    std::thread reader([&] {
+      for (int i = 0; i < 600 && gWaitCount.load() < looks; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      peer.StartReading();
+    });
+    delivered = WaitForDelivery(&port_, port_.socket, SOCKET_CHECK_JOB_STOP);
+    reader.join();
+  }
+  EXPECT_TRUE(delivered);
+  ASSERT_GE(gWaitCount.load(), looks);
+  for (int i = 0; i < looks; ++i) EXPECT_EQ(gWaitLimits[i], expected[i]) << "look " << i;
+  for (int i = looks; i < std::min(gWaitCount.load(), kMaxWaits); ++i) {
+    EXPECT_EQ(gWaitLimits[i], 100) << "look " << i;
+  }
+  DisconnectServer(&port_, &port_.socket, FALSE);
+  EXPECT_EQ(peer.WaitForEnd(0).sha256, Sha256Hex(data));
 }
 
 TEST_F(SocketTest, SendPacketEndsByPeerBehaviour) {
