@@ -96,7 +96,9 @@ class LprPeerTest : public LprJobTest {
         LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
     BOOL done = LprEndData(port);
     EXPECT_EQ(port->socket, INVALID_SOCKET);
-    if (!done) EXPECT_EQ(port->errorCode, ERROR_CODE_LPR_NACK);
+    if (!done) {
+      EXPECT_EQ(port->errorCode, ERROR_CODE_LPR_NACK);
+    }
     RemovePort();
     return done;
   }
