@@ -16,6 +16,8 @@
 #include <chrono>
 #include <vector>
 
+#include "testing/free_port.h"
+
 extern char** environ;
 
 namespace {
@@ -25,23 +27,6 @@ using Steady = std::chrono::steady_clock;
 constexpr const char* kSocat = "/usr/bin/socat";
 constexpr int kListenWaitMs = 20000;
 constexpr int kStartTries = 5;
-
-// A loopback port that was free a moment ago.
-WORD PickFreePort() {
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  WORD port = 0;
-  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(probe);
-  return port;
-}
 
 int RemainingMs(Steady::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
