@@ -119,7 +119,7 @@ DWORD SetAttributes(BYTE* buffer, DWORD capacity, const char* name, BYTE tag, co
   if (total > capacity) return 0;
 
   PutWord(buffer, DWORD(nameLength));
-  std::memcpy(buffer + 2, name, nameLength);
+  if (nameLength) std::memcpy(buffer + 2, name, nameLength);
   PutWord(buffer + 2 + nameLength, DWORD(valueLength));
   std::memcpy(buffer + 4 + nameLength, value, valueLength);
   return DWORD(total);
