@@ -349,6 +349,23 @@ TEST_F(IppQueryTest, NotAcceptingJobsGives106AndKeepsTheJobsTransferBit) {
   EXPECT_EQ(ipp_.reasonSeverity, IPP_SEVERITY_NONE);
 }
 
+TEST_F(IppQueryTest, AConfiguredProxyGetsTheRequestWithTheAbsoluteUri) {
+  Answer(WithLength("200 OK", kIdle));
+  WORD proxyPort = peer_->port();
+  // The printer's own name is never looked up: the connection goes to the proxy.
+  SetUrl(u"ipp://printer.test:8080/ipp");
+  ipp_.useProxy = IPP_PROXY_CONFIGURED;
+  CopyWide(ipp_.proxyName, std::size(ipp_.proxyName), u"127.0.0.1");
+  ipp_.proxyPort = proxyPort;
+  EXPECT_TRUE(IppGetPrinterInfo(&port_, IPP_QUERY_STATE)) << port_.errorCode;
+  PeerConnection request = peer_->WaitForEnd(0);
+  EXPECT_EQ(request.data.rfind("POST http://printer.test:8080/ipp HTTP/1.1\r\n"
+                               "Host: printer.test:8080\r\n",
+                               0),
+            0u);
+  EXPECT_NE(request.data.find("Proxy-Connection: Keep-Alive\r\n"), std::string::npos);
+}
+
 TEST_F(IppQueryTest, PrinterThatCannotBeAsked) {
   // The connection ends without a reply: a socket error, reported as 100.
   PeerScript script = ClosingPeer(1);
