@@ -13,6 +13,9 @@ function(harbrane_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=thread)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
+  if(HARBRANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # The sources of a folder, without its tests.

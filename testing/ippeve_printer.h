@@ -1,0 +1,41 @@
+// A real IPP printer for tests: ippeveprinter on loopback, with a D-Bus system bus of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/win_types.h"
+#include "testing/temp_dir.h"
+
+class IppEvePrinter {
+ public:
+  // Starts a private dbus-daemon and ippeveprinter (make and model as given, printing with
+  // /bin/true, keeping its spool files) listening on localhost, and waits until it accepts
+  // connections. ok() is false when either program is missing or did not come up.
+  IppEvePrinter(const std::string& make, const std::string& model);
+  // Stops both programs.
+  ~IppEvePrinter();
+  IppEvePrinter(const IppEvePrinter&) = delete;
+  IppEvePrinter& operator=(const IppEvePrinter&) = delete;
+
+  bool ok() const { return port_ != 0; }
+  WORD port() const { return port_; }
+  // The printer's URI with a host of /etc/hosts: ipp://localhost:<port>/ipp/print.
+  std::string uri() const;
+  const std::string& spoolFolder() const { return spool_; }
+  // What the programs wrote to standard error, for a failure message.
+  std::string Log() const;
+
+ private:
+  bool StartBus();
+  bool StartPrinter(WORD port);
+  void Stop(pid_t* pid);
+
+  TempDir dir_;
+  std::string spool_;
+  std::string busAddress_;
+  pid_t bus_ = -1;
+  pid_t printer_ = -1;
+  WORD port_ = 0;
+};
