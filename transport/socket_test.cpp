@@ -324,7 +324,8 @@ TEST_F(SocketTest, RecvPacketEndsByPeerBehaviour) {
   const Case cases[] = {
       {"answers", NeverReadingPeer(0, "ok"), kLongTimeout, false, 2, kUntouched},
       {"closes", ClosingPeer(0), NO_TIMEOUT, false, 0, ERROR_CODE_SOCKET},
-      {"resets", ResettingPeer(0), NO_TIMEOUT, false, 0, ERROR_CODE_SOCKET},
+      // It resets once it has a byte: a reset at once could come before the connect is seen.
+      {"resets", ResettingPeer(1), NO_TIMEOUT, false, 0, ERROR_CODE_SOCKET},
       {"stays silent", NeverReadingPeer(), kShortTimeout, false, 0, ERROR_CODE_TIMEOUT},
       {"job deleted", NeverReadingPeer(), NO_TIMEOUT, true, 0, kUntouched},
   };
@@ -335,6 +336,9 @@ TEST_F(SocketTest, RecvPacketEndsByPeerBehaviour) {
     port_.timeout = c.timeout;
     port_.errorCode = kUntouched;
     port_.jobStatus = c.deleting ? JOB_STATUS_DELETING : 0;
+    if (c.peer.kind == PeerKind::kResetAfter) {
+      ASSERT_EQ(send(port_.socket, "x", 1, MSG_NOSIGNAL), 1);
+    }
     BYTE buffer[64] = {};
     EXPECT_EQ(RecvPacket(&port_, port_.socket, buffer, sizeof(buffer), SOCKET_CHECK_JOB_STOP),
               c.result);
