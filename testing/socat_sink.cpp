@@ -102,6 +102,14 @@ int SocatSink::Wait(int timeoutMs) {
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;
+      // What it said last may still be in the pipe: read it up to its end.
+      char buffer[512];
+      ssize_t got;
+      while (stderr_ >= 0 && (got = read(stderr_, buffer, sizeof(buffer))) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        log_.append(buffer, size_t(got));
+      }
       Stop();
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
