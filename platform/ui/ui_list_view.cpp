@@ -1,6 +1,7 @@
 // List views in report view: columns, rows with item data and states, sorting by callback,
 // owner-drawn fixed rows painted into a display list, and their notifications.
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/ui_internal.h"
 
@@ -288,21 +289,10 @@ int TextWidthLocked(const UiWindow& w, const std::u16string& text) {
   return MeasureLine(WindowFontLocked(w), text).cx;
 }
 
-}  // namespace
-
-LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The columns: inserted, changed, removed and sized.
+std::optional<LRESULT> ColumnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Model& model = GetModel();
   switch (message) {
-    case WM_CREATE:
-      Measure(window);
-      return 0;
-    case WM_SETFONT:
-      DefWindowProcW(window, message, wParam, lParam);
-      Measure(window);
-      Changed(window, UiProperty::kFont);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LVM_INSERTCOLUMNW: {
       const LVCOLUMNW* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
       if (!column) return -1;
@@ -378,6 +368,15 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       UiWindow* w = FindLocked(window);
       return w && wParam < w->columns.size() ? w->columns[wParam].width : 0;
     }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The rows: inserted, changed, read, removed, counted, sorted and found.
+std::optional<LRESULT> RowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Model& model = GetModel();
+  switch (message) {
     case LVM_INSERTITEMW: {
       const LVITEMW* item = reinterpret_cast<const LVITEMW*>(lParam);
       if (!item || item->iSubItem != 0) return -1;
@@ -489,14 +488,63 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case LVM_DELETEALLITEMS:
       DeleteAll(window);
       return TRUE;
-    case WM_DESTROY:
-      DeleteAll(window);
-      return DefWindowProcW(window, message, wParam, lParam);
     case LVM_GETITEMCOUNT: {
       std::lock_guard<std::mutex> lock(model.mutex);
       UiWindow* w = FindLocked(window);
       return w ? LRESULT(w->rows.size()) : 0;
     }
+    case LVM_SORTITEMS: {
+      PFNLVCOMPARE compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+      if (!compare) return FALSE;
+      std::vector<UiListRow> rows;
+      {
+        std::lock_guard<std::mutex> lock(model.mutex);
+        UiWindow* w = FindLocked(window);
+        if (!w) return FALSE;
+        rows = w->rows;
+      }
+      std::vector<size_t> order(rows.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      LPARAM sortParameter = LPARAM(wParam);
+      MergeSort(order, [&](size_t a, size_t b) {
+        return compare(rows[a].data, rows[b].data, sortParameter);
+      });
+      {
+        std::lock_guard<std::mutex> lock(model.mutex);
+        UiWindow* w = FindLocked(window);
+        if (!w || w->rows.size() != rows.size()) return FALSE;
+        std::vector<UiListRow> sorted;
+        sorted.reserve(rows.size());
+        for (size_t i : order) sorted.push_back(std::move(w->rows[i]));
+        w->rows = std::move(sorted);
+        w->anchor = -1;
+      }
+      Changed(window, UiProperty::kItems);
+      return TRUE;
+    }
+    case LVM_FINDITEMW: {
+      const LVFINDINFOW* find = reinterpret_cast<const LVFINDINFOW*>(lParam);
+      std::lock_guard<std::mutex> lock(model.mutex);
+      UiWindow* w = FindLocked(window);
+      if (!w || !find) return -1;
+      std::u16string text = (find->flags & LVFI_STRING) ? FromPointer(find->psz) : std::u16string();
+      for (int i = std::max(0, int(intptr_t(wParam)) + 1); i < int(w->rows.size()); ++i) {
+        const UiListRow& r = w->rows[size_t(i)];
+        if ((find->flags & LVFI_PARAM) && r.data != find->lParam) continue;
+        if ((find->flags & LVFI_STRING) && CompareNoCase(r.texts[0], text) != 0) continue;
+        return i;
+      }
+      return -1;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// Selection and focus of the rows.
+std::optional<LRESULT> StateMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Model& model = GetModel();
+  switch (message) {
     case LVM_GETSELECTEDCOUNT: {
       std::lock_guard<std::mutex> lock(model.mutex);
       UiWindow* w = FindLocked(window);
@@ -539,35 +587,15 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!w || wParam >= w->rows.size()) return 0;
       return w->rows[wParam].state & UINT(lParam);
     }
-    case LVM_SORTITEMS: {
-      PFNLVCOMPARE compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-      if (!compare) return FALSE;
-      std::vector<UiListRow> rows;
-      {
-        std::lock_guard<std::mutex> lock(model.mutex);
-        UiWindow* w = FindLocked(window);
-        if (!w) return FALSE;
-        rows = w->rows;
-      }
-      std::vector<size_t> order(rows.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-      LPARAM sortParameter = LPARAM(wParam);
-      MergeSort(order, [&](size_t a, size_t b) {
-        return compare(rows[a].data, rows[b].data, sortParameter);
-      });
-      {
-        std::lock_guard<std::mutex> lock(model.mutex);
-        UiWindow* w = FindLocked(window);
-        if (!w || w->rows.size() != rows.size()) return FALSE;
-        std::vector<UiListRow> sorted;
-        sorted.reserve(rows.size());
-        for (size_t i : order) sorted.push_back(std::move(w->rows[i]));
-        w->rows = std::move(sorted);
-        w->anchor = -1;
-      }
-      Changed(window, UiProperty::kItems);
-      return TRUE;
-    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// Images, extended styles, scrolling and where the rows are.
+std::optional<LRESULT> LookMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Model& model = GetModel();
+  switch (message) {
     case LVM_SETIMAGELIST:
     case LVM_GETIMAGELIST: {
       LRESULT old;
@@ -653,22 +681,30 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case LVM_FINDITEMW: {
-      const LVFINDINFOW* find = reinterpret_cast<const LVFINDINFOW*>(lParam);
-      std::lock_guard<std::mutex> lock(model.mutex);
-      UiWindow* w = FindLocked(window);
-      if (!w || !find) return -1;
-      std::u16string text = (find->flags & LVFI_STRING) ? FromPointer(find->psz) : std::u16string();
-      for (int i = std::max(0, int(intptr_t(wParam)) + 1); i < int(w->rows.size()); ++i) {
-        const UiListRow& r = w->rows[size_t(i)];
-        if ((find->flags & LVFI_PARAM) && r.data != find->lParam) continue;
-        if ((find->flags & LVFI_STRING) && CompareNoCase(r.texts[0], text) != 0) continue;
-        return i;
-      }
-      return -1;
-    }
     case LVM_SETBKCOLOR:
       return TRUE;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The window itself: creation, font, keyboard and mouse, focus and painting.
+std::optional<LRESULT> WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Model& model = GetModel();
+  switch (message) {
+    case WM_CREATE:
+      Measure(window);
+      return 0;
+    case WM_SETFONT:
+      DefWindowProcW(window, message, wParam, lParam);
+      Measure(window);
+      Changed(window, UiProperty::kFont);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_DESTROY:
+      DeleteAll(window);
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       POINT point{short(LOWORD(lParam)), short(HIWORD(lParam))};
@@ -741,8 +777,17 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     default:
-      return DefWindowProcW(window, message, wParam, lParam);
+      return std::nullopt;
   }
+}
+
+}  // namespace
+
+LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  for (auto group : {ColumnMessage, RowMessage, StateMessage, LookMessage, WindowMessage}) {
+    if (std::optional<LRESULT> result = group(window, message, wParam, lParam)) return *result;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace ui
