@@ -32,7 +32,7 @@ void InitBidiErrProc(HWND dialog, const char16_t* portName) {
 }  // namespace
 
 BOOL SaveBidiChoice(const char16_t* portName, DWORD dontShowAgain) {
-  std::u16string key = std::u16string(gszPortsKey) + u"\\" + portName;
+  std::u16string key = PortKeyPath(portName);
   return WriteRegistry(key.c_str(), u"ChkBIDIError", &dontShowAgain, sizeof(dontShowAgain),
                        REG_DWORD);
 }

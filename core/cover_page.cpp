@@ -103,7 +103,7 @@ BOOL StoreCoverPageValues(IniPort* port, const CoverPageValues& values) {
   CopyWide(smtp->subject, std::size(smtp->subject), values.subject);
   CopyWide(smtp->body, std::size(smtp->body), values.body);
   if (values.save) {
-    std::u16string keyPath = std::u16string(gszPortsKey) + u"\\" + port->name;
+    std::u16string keyPath = PortKeyPath(port->name);
     RegKey key;
     if (OpenRegKey(HKEY_LOCAL_MACHINE, keyPath.c_str(), KEY_SET_VALUE, key.put()) ==
         ERROR_SUCCESS) {

@@ -141,8 +141,8 @@ TEST_F(JobAbort, ALineDaemonKeepsNothingOfACutJob) {
     std::u16string name = u"LPR" + WideFromUtf8(std::to_string(++jobId));
     IniPort* port = AddPort(name, PROTOCOL_LPR, {{u"NonSpool", 1}});
     std::u16string queue = u"hq";
-    ASSERT_TRUE(WriteRegistry((std::u16string(gszPortsKey) + u"\\" + name).c_str(), u"PortName",
-                              queue.data(), DWORD(queue.size() * 2), REG_SZ));
+    ASSERT_TRUE(WriteRegistry(PortKeyPath(name).c_str(), u"PortName", queue.data(),
+                              DWORD(queue.size() * 2), REG_SZ));
     spooler_.AddJob(jobId, TestJob{JOB_STATUS_SPOOLING, DWORD(data.size())});
     ASSERT_TRUE(StartDoc(port, jobId));
     ASSERT_EQ(port->spooledMode, 0u);

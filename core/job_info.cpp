@@ -51,7 +51,7 @@ void GetIniTimeouts(const char16_t* printerName, IniPort* port) {
 BOOL ChkPrnBidiSetting(IniPort* port, const char16_t* portName) {
   if ((port->printerAttributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) == 0) return TRUE;
   // The port may have been told not to warn again.
-  std::u16string key = std::u16string(gszPortsKey) + u"\\" + portName;
+  std::u16string key = PortKeyPath(portName);
   DWORD dontWarn = 0;
   DWORD size = sizeof(dontWarn);
   DWORD type = REG_DWORD;

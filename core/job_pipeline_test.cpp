@@ -193,7 +193,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
     // Answering the bidirectional warning is not what this test is about.
     if (c.attributes) {
       DWORD dontWarn = 1;
-      std::u16string key = std::u16string(gszPortsKey) + u"\\" + name;
+      std::u16string key = PortKeyPath(name);
       ASSERT_TRUE(WriteRegistry(key.c_str(), u"ChkBIDIError", &dontWarn, 4, REG_DWORD));
     }
 
@@ -249,7 +249,7 @@ TEST_F(JobPipeline, BidirectionalWarningIsShownOnlyWhenDueAndNoCancelsTheJob) {
     std::u16string name = u"BIDI" + WideFromUtf8(std::to_string(jobId));
     IniPort* port = AddPort(name, PROTOCOL_RAW);
     if (c.dontWarn) {
-      std::u16string key = std::u16string(gszPortsKey) + u"\\" + name;
+      std::u16string key = PortKeyPath(name);
       ASSERT_TRUE(WriteRegistry(key.c_str(), u"ChkBIDIError", &*c.dontWarn, 4, REG_DWORD));
     }
     {

@@ -299,7 +299,7 @@ class JobPipeline : public PortListTest {
       EXPECT_TRUE(port);
       EXPECT_TRUE(CreateRegPortInfo(settings, name.c_str(), protocol));
     }
-    std::u16string key = std::u16string(gszPortsKey) + u"\\" + name;
+    std::u16string key = PortKeyPath(name);
     for (auto [valueName, value] : values) {
       EXPECT_TRUE(WriteRegistry(key.c_str(), valueName, &value, sizeof(value), REG_DWORD));
     }

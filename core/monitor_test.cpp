@@ -136,8 +136,7 @@ TEST_F(Monitor, DeletePortRemovesRecordAndKey) {
   EXPECT_TRUE(DeletePortW(nullptr, nullptr, name));
   EXPECT_EQ(pIniFirstPort, nullptr);
   RegKey key;
-  EXPECT_NE(OpenRegKey(HKEY_LOCAL_MACHINE, (std::u16string(gszPortsKey) + u"\\Del").c_str(),
-                       KEY_READ, key.put()),
+  EXPECT_NE(OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(u"Del").c_str(), KEY_READ, key.put()),
             ERROR_SUCCESS);
   SetLastError(0);
   EXPECT_FALSE(DeletePortW(nullptr, nullptr, name));

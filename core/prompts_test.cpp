@@ -14,15 +14,11 @@
 
 namespace {
 
-std::u16string PortKey(const char16_t* name) {
-  return std::u16string(gszPortsKey) + u"\\" + name;
-}
-
 DWORD ReadPortDword(const char16_t* name, const char16_t* value) {
   DWORD data = 0xFFFFFFFF;
   DWORD size = sizeof(data);
   DWORD type = 0;
-  ReadRegistry(HKEY_LOCAL_MACHINE, PortKey(name).c_str(), value, &data, &size, &type);
+  ReadRegistry(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), value, &data, &size, &type);
   return data;
 }
 
@@ -30,7 +26,7 @@ std::u16string ReadPortString(const char16_t* name, const char16_t* value) {
   char16_t text[256] = {};
   DWORD size = sizeof(text) - sizeof(char16_t);
   DWORD type = 0;
-  if (!ReadRegistry(HKEY_LOCAL_MACHINE, PortKey(name).c_str(), value, text, &size, &type)) {
+  if (!ReadRegistry(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), value, text, &size, &type)) {
     return u"<missing>";
   }
   return std::u16string(text, size / sizeof(char16_t));

@@ -6,12 +6,6 @@
 #include "core/port_list.h"
 #include "platform/text.h"
 
-namespace {
-std::u16string PortKeyPath(const char16_t* name) {
-  return std::u16string(gszPortsKey) + u"\\" + name;
-}
-}  // namespace
-
 BOOL CreateRegPortInfo(const void* settings, const char16_t* name, DWORD protocol) {
   if (protocol >= PROTOCOL_COUNT || !name) return FALSE;
   // The key and its values are written as one transaction: a process killed meanwhile

@@ -1,6 +1,9 @@
 // Ports kept in the registry: one key per port under the monitor's key.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/port.h"
 
 // The monitor's key under HKEY_LOCAL_MACHINE, and the key that holds one key per port.
@@ -8,6 +11,13 @@ inline constexpr char16_t gszMonitorKey[] =
     u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port";
 inline constexpr char16_t gszPortsKey[] =
     u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port\\Ports";
+// The path of a port's key under HKEY_LOCAL_MACHINE (inline: the host builds it too).
+inline std::u16string PortKeyPath(std::u16string_view name) {
+  std::u16string path(gszPortsKey);
+  path += u'\\';
+  path += name;
+  return path;
+}
 
 // Creates the port's key and, only when it is new, writes PrintMode, NonSpool and the
 // kind's values. An existing key is left untouched and the call fails with the last-error

@@ -14,16 +14,12 @@ namespace {
 
 using RegistryStore = PortListTest;
 
-std::u16string PortKey(const char16_t* name) {
-  return std::u16string(gszPortsKey) + u"\\" + name;
-}
-
 // A port key made by hand, as another process or an older version may have left it.
 void StorePortKey(const char16_t* name, const DWORD* printMode) {
   RegKey key;
-  ASSERT_EQ(
-      CreateRegKey(HKEY_LOCAL_MACHINE, PortKey(name).c_str(), KEY_ALL_ACCESS, key.put(), nullptr),
-      ERROR_SUCCESS);
+  ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_ALL_ACCESS, key.put(),
+                         nullptr),
+            ERROR_SUCCESS);
   if (printMode) {
     ASSERT_TRUE(RegSetDWORD(key.get(), u"PrintMode", *printMode));
   }
@@ -33,7 +29,7 @@ DWORD ReadPortDword(const char16_t* name, const char16_t* value) {
   DWORD data = 0xDEADBEEF;
   DWORD size = sizeof(data);
   DWORD type = 0;
-  ReadRegistry(HKEY_LOCAL_MACHINE, PortKey(name).c_str(), value, &data, &size, &type);
+  ReadRegistry(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), value, &data, &size, &type);
   return data;
 }
 
@@ -79,8 +75,8 @@ TEST_F(RegistryStore, NewKeyGetsCommonAndKindValues) {
   char16_t host[40] = {};
   DWORD size = sizeof(host);
   DWORD type = 0;
-  ASSERT_TRUE(
-      ReadRegistry(HKEY_LOCAL_MACHINE, PortKey(u"R1").c_str(), u"HostName", host, &size, &type));
+  ASSERT_TRUE(ReadRegistry(HKEY_LOCAL_MACHINE, PortKeyPath(u"R1").c_str(), u"HostName", host, &size,
+                           &type));
   EXPECT_EQ(type, REG_SZ);
   EXPECT_EQ(size, 16u);
   EXPECT_EQ(std::u16string(host), u"10.0.0.5");
@@ -88,7 +84,7 @@ TEST_F(RegistryStore, NewKeyGetsCommonAndKindValues) {
   // A protocol of 4 or more creates nothing.
   EXPECT_FALSE(CreateRegPortInfo(&raw, u"R2", 4));
   RegKey key;
-  EXPECT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, PortKey(u"R2").c_str(), KEY_READ, key.put()),
+  EXPECT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(u"R2").c_str(), KEY_READ, key.put()),
             ERROR_FILE_NOT_FOUND);
 }
 
@@ -97,7 +93,7 @@ TEST_F(RegistryStore, ExistingKeyIsLeftUntouched) {
   std::memcpy(lpr.hostName, u"old", 6);
   std::memcpy(lpr.queueName, u"lp", 4);
   ASSERT_TRUE(CreateRegPortInfo(&lpr, u"L1", PROTOCOL_LPR));
-  ASSERT_TRUE(WriteRegistry(PortKey(u"L1").c_str(), u"NonSpool", "\1\0\0\0", 4, REG_DWORD));
+  ASSERT_TRUE(WriteRegistry(PortKeyPath(u"L1").c_str(), u"NonSpool", "\1\0\0\0", 4, REG_DWORD));
   RawPort raw{};
   std::memcpy(raw.hostName, u"new", 6);
   SetLastError(0);
@@ -121,7 +117,7 @@ TEST_F(RegistryStore, ReadingRefreshesTheRecordAndKeepsWhatIsMissing) {
   ASSERT_TRUE(port);
   // The record starts with the kind's defaults, not with the stored values.
   EXPECT_EQ(static_cast<RawPort*>(port->settings)->portNumber, 9100);
-  ASSERT_TRUE(WriteRegistry(PortKey(u"R").c_str(), u"NonSpool", "\1\0\0\0", 4, REG_DWORD));
+  ASSERT_TRUE(WriteRegistry(PortKeyPath(u"R").c_str(), u"NonSpool", "\1\0\0\0", 4, REG_DWORD));
   ASSERT_TRUE(GetRegPortInfo(port, u"R"));
   EXPECT_EQ(static_cast<RawPort*>(port->settings)->portNumber, 9200);
   EXPECT_EQ(port->nonSpool, 1u);
@@ -130,7 +126,7 @@ TEST_F(RegistryStore, ReadingRefreshesTheRecordAndKeepsWhatIsMissing) {
   // Values that are missing leave the record as it was.
   {
     RegKey key;
-    ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, PortKey(u"R").c_str(), KEY_ALL_ACCESS, key.put()),
+    ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(u"R").c_str(), KEY_ALL_ACCESS, key.put()),
               ERROR_SUCCESS);
     ASSERT_EQ(DeleteRegValue(key.get(), u"PortNum"), ERROR_SUCCESS);
     ASSERT_EQ(DeleteRegValue(key.get(), u"Timeout"), ERROR_SUCCESS);
@@ -148,7 +144,7 @@ TEST_F(RegistryStore, DeleteRemovesTheKey) {
   EXPECT_TRUE(DeleteRegPortInfo(u"GONE"));
   EXPECT_FALSE(DeleteRegPortInfo(u"Gone"));
   RegKey key;
-  EXPECT_NE(OpenRegKey(HKEY_LOCAL_MACHINE, PortKey(u"Gone").c_str(), KEY_READ, key.put()),
+  EXPECT_NE(OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(u"Gone").c_str(), KEY_READ, key.put()),
             ERROR_SUCCESS);
 }
 

@@ -319,7 +319,7 @@ TEST_F(Retry, PassWordPromptEntersCredentialsInMemoryOnly) {
   DWORD base64 = 7;
   DWORD size = sizeof(base64);
   DWORD type = 0;
-  std::u16string key = std::u16string(gszPortsKey) + u"\\IPP_P1";
+  std::u16string key = PortKeyPath(u"IPP_P1");
   ASSERT_TRUE(ReadRegistry(HKEY_LOCAL_MACHINE, key.c_str(), u"Base64", &base64, &size, &type));
   EXPECT_EQ(base64, 0u);
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-std::u16string PortKeyPath(const std::u16string& name) {
-  return std::u16string(gszPortsKey) + u"\\" + name;
-}
-
 // The ports the spooler knows at level 2, or false.
 bool ReadSpoolerPorts(const LoadedMonitor& monitor, std::unique_ptr<BYTE[]>* buffer, DWORD* count) {
   DWORD needed = 0;

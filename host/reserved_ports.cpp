@@ -38,7 +38,7 @@ bool CanBindReservedPorts() {
 
 bool IsStoredLprPort(const std::u16string& portName) {
   RegKey key;
-  std::u16string path = std::u16string(gszPortsKey) + u"\\" + portName;
+  std::u16string path = PortKeyPath(portName);
   if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ, key.put()) != ERROR_SUCCESS) {
     return false;
   }

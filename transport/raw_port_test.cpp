@@ -163,7 +163,7 @@ TEST_F(RawPortTest, PortNumberComesFromTheRegistryAndDefaultsTo9100) {
     ASSERT_TRUE(CreateRegPortInfo(&settings, name.c_str(), PROTOCOL_RAW));
     if (!stored) {
       HKEY key = nullptr;
-      std::u16string path = std::u16string(gszPortsKey) + u"\\" + name;
+      std::u16string path = PortKeyPath(name);
       ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
       ASSERT_EQ(DeleteRegValue(key, u"PortNum"), ERROR_SUCCESS);
       CloseRegKey(key);
