@@ -51,5 +51,6 @@ BOOL PortExists(const char16_t* server, const char16_t* name, DWORD* error);
 extern const char16_t gszMonitorName[];
 const char16_t* GetPortDescription(DWORD protocol);
 
-// Removes every record (tests start from an empty list). REQUIRES: SpoolerSection held.
+// Test seam, for tests and benchmarks only: removes every record, so that each starts from
+// an empty list. REQUIRES: SpoolerSection held.
 void ClearPortList();

@@ -32,7 +32,8 @@ inline constexpr char gszLprCtrl[] = "cfA";
 // Takes the next reserved source port from the shared counter: a counter above 731 is first
 // reset to 721; the value is used and the counter incremented. Takes SpoolerSection.
 WORD TakeLprSourcePort();
-// The shared counter itself (the next port to take). Take SpoolerSection.
+// Test seams, for tests only: the shared counter itself (the next port to take), read and
+// set. Take SpoolerSection.
 WORD GetLprSourcePortCounter();
 void SetLprSourcePortCounter(WORD value);
 
