@@ -1,6 +1,4 @@
 // The LPR connection: reserved source ports from the shared counter and the server's port.
-#include <netdb.h>
-#include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -80,8 +78,7 @@ BOOL LprSocketOpen(IniPort* port) {
     }
     // A source port whose last connection waits out its TIME_WAIT may be bound again; the
     // connect then tells whether the whole address pair is free.
-    int on = 1;
-    setsockopt(port->socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    AllowAddressReuse(port->socket);
     if (ConnectServer(port->socket, &local, &remote, port)) return TRUE;
 
     // A connect whose address pair is still taken reports "address not available" here,

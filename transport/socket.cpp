@@ -1,17 +1,7 @@
 // The socket layer: connecting, sending and receiving in polled slices, and closing.
 #include "transport/socket.h"
 
-#include <arpa/inet.h>
-#include <linux/sockios.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <climits>
 
 #include "core/job_pipeline.h"
@@ -19,60 +9,6 @@
 #include "platform/clock.h"
 
 namespace {
-
-const SocketCalls gSystemSocketCalls = {::connect, ::send, ::recv, ::getaddrinfo, ::poll};
-std::atomic<const SocketCalls*> gpSocketCalls{nullptr};
-
-const SocketCalls& Calls() {
-  const SocketCalls* calls = gpSocketCalls.load(std::memory_order_acquire);
-  return calls ? *calls : gSystemSocketCalls;
-}
-
-// Records errno as the thread's socket error and returns it.
-int SetErrorFromErrno() {
-  int error = WsaErrorFromErrno(errno);
-  WSASetLastError(error);
-  return error;
-}
-
-// Waits up to the given clock time for the events. A socket in error or hung up counts as
-// ready (as select reports it), so that the next send or receive fetches the error.
-bool WaitForSocket(SOCKET socket, short events, DWORD milliseconds) {
-  if (socket < 0) {
-    WSASetLastError(WSAENOTSOCK);
-    return false;
-  }
-  using Steady = std::chrono::steady_clock;
-  DWORD real = ScaleWaitToReal(milliseconds);
-  Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(real);
-  // The first wait is the whole time; one that a signal cut short goes on for what is left,
-  // rounded up, so that no wait ends before its time.
-  int timeout = real == INFINITE ? -1 : int(std::min<DWORD>(real, INT_MAX));
-  for (;;) {
-    pollfd entry{socket, events, 0};
-    int ready = Calls().poll(&entry, 1, timeout);
-    if (ready > 0) {
-      if (entry.revents & POLLNVAL) {
-        WSASetLastError(WSAENOTSOCK);
-        return false;
-      }
-      WSASetLastError(0);
-      return true;
-    }
-    if (ready == 0) {
-      WSASetLastError(0);
-      return false;
-    }
-    if (errno != EINTR) {
-      SetErrorFromErrno();
-      return false;
-    }
-    if (real != INFINITE) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
-      timeout = int(std::clamp<int64_t>(left.count(), 0, INT_MAX));
-    }
-  }
-}
 
 bool IsJobStopping(IniPort* port, DWORD flags) {
   return (flags & SOCKET_CHECK_JOB_STOP) != 0 && ChkJobStop(port);
@@ -97,80 +33,20 @@ DWORD WaitSlice(const IniPort* port, DWORD since, DWORD flags) {
 
 }  // namespace
 
-const SocketCalls& GetSystemSocketCalls() {
-  return gSystemSocketCalls;
-}
-
-void SetSocketCalls(const SocketCalls* calls) {
-  gpSocketCalls.store(calls, std::memory_order_release);
-}
-
-BOOL ResolveHostAddress(const char* host, WORD port, SocketAddress* address) {
-  *address = SocketAddress{};
-  address->sin_family = kSocketFamily;
-  address->sin_port = htons(port);
-  if (inet_pton(kSocketFamily, host, &address->sin_addr) == 1) return TRUE;
-
-  addrinfo hints{};
-  hints.ai_family = kSocketFamily;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* result = nullptr;
-  if (Calls().getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr) return FALSE;
-  address->sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
-  freeaddrinfo(result);
-  return TRUE;
-}
-
-SocketAddress AnyLocalAddress(WORD port) {
-  SocketAddress address{};
-  address.sin_family = kSocketFamily;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  return address;
-}
-
-SOCKET CreateTcpSocket() {
-  SOCKET created = socket(kSocketFamily, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (created < 0) {
-    SetErrorFromErrno();
-    return INVALID_SOCKET;
-  }
-  return created;
-}
-
 BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote,
                    IniPort* port) {
-  if (local) {
-    // With port 0 the system picks the port at connect time, when it knows the destination,
-    // rather than reserving one for the bind alone.
-    if (local->sin_port == 0) {
-      int on = 1;
-      setsockopt(socket, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof(on));
-    }
-    if (bind(socket, reinterpret_cast<const sockaddr*>(local), sizeof(*local)) != 0) {
-      SetErrorFromErrno();
-      return FALSE;
-    }
-  }
+  if (local && !BindSocket(socket, *local)) return FALSE;
 
   // Non-blocking from the start: the connection is waited for in slices, so that a job being
   // deleted stops a connect that hangs (a peer that drops the handshake is given up by the
   // system only after its retries, minutes later).
-  int on = 1;
-  if (ioctl(socket, FIONBIO, &on) != 0) {
-    SetErrorFromErrno();
-    return FALSE;
-  }
+  if (!SetSocketNonBlocking(socket)) return FALSE;
   if (port && ChkJobStop(port)) {
     WSASetLastError(WSAEINTR);
     return FALSE;
   }
-  if (Calls().connect(socket, reinterpret_cast<const sockaddr*>(remote), sizeof(*remote)) == 0)
-    return TRUE;
-  if (errno != EINPROGRESS && errno != EINTR) {
-    SetErrorFromErrno();
-    return FALSE;
-  }
+  int started = StartConnect(socket, *remote);
+  if (started != 0) return started > 0 ? TRUE : FALSE;
   const DWORD slice = port ? kJobStopLook : kSocketWaitSlice;
   while (!CheckForSend(socket, slice)) {
     if (WSAGetLastError() != 0) return FALSE;
@@ -179,11 +55,9 @@ BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddres
       return FALSE;
     }
   }
-  int error = 0;
-  socklen_t length = sizeof(error);
-  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  int error = TakeSocketError(socket);
   if (error != 0) {
-    WSASetLastError(WsaErrorFromErrno(error));
+    WSASetLastError(error);
     return FALSE;
   }
   return TRUE;
@@ -200,31 +74,24 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
     // A linger time of 0 makes the close reset the connection. Only the receiving side is
     // shut down first: shutting down the sending side would send an end of data ahead of
     // the reset whenever nothing is queued, and the printer would take the cut job as whole.
-    shutdown(closing, SHUT_RD);
-    linger reset{1, 0};
-    setsockopt(closing, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    PrepareResetOnClose(closing);
   } else {
     // Read away what the peer has sent, so that the close ends the connection normally
     // instead of resetting it over unread data.
     DWORD start = GetTickCount();
-    shutdown(closing, SHUT_WR);
+    ShutDownSending(closing);
     BYTE discard[256];
-    while (Calls().recv(closing, discard, sizeof(discard), MSG_DONTWAIT) > 0 &&
+    while (CurrentSocketCalls().recv(closing, discard, sizeof(discard), MSG_DONTWAIT) > 0 &&
            !HasTimedOut(port, start)) {
     }
   }
-  BOOL closed = TRUE;
-  if (close(closing) != 0) {
-    SetErrorFromErrno();
-    closed = FALSE;
-  }
+  BOOL closed = CloseSocket(closing);
   *socket = INVALID_SOCKET;
   return closed;
 }
 
 BOOL SendEndOfData(IniPort* port, SOCKET socket) {
-  if (shutdown(socket, SHUT_WR) == 0) return TRUE;
-  SetErrorFromErrno();
+  if (ShutDownSending(socket)) return TRUE;
   port->errorCode = ERROR_CODE_SOCKET;
   return FALSE;
 }
@@ -239,9 +106,9 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
   while (!IsJobStopping(port, flags)) {
     // The send comes first: a socket with room takes the bytes at once, and only a socket
     // that took less than all of them is waited on.
-    ssize_t done = Calls().send(socket, data, remaining, MSG_NOSIGNAL);
+    ssize_t done = CurrentSocketCalls().send(socket, data, remaining, MSG_NOSIGNAL);
     if (done < 0) {
-      if (SetErrorFromErrno() != WSAEWOULDBLOCK) {
+      if (SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
         port->errorCode = ERROR_CODE_SOCKET;
         return FALSE;
       }
@@ -278,22 +145,16 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
   // moments of the last send; they grow apart for one that takes longer.
   DWORD pause = kDeliveryFirstPoll;
   while (!IsJobStopping(port, flags)) {
-    // A reset shows as the socket's error, or as a connection that has ended.
-    int error = 0;
-    socklen_t length = sizeof(error);
-    tcp_info info{};
-    socklen_t infoLength = sizeof(info);
+    // Sent and not yet acknowledged, or not yet sent; a reset shows as a failed socket or
+    // as a connection that has ended.
     int queued = 0;
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0 ||
-        getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &infoLength) != 0 ||
-        ioctl(socket, SIOCOUTQ, &queued) != 0) {
-      WSASetLastError(WsaErrorFromErrno(error != 0 ? error : errno));
+    bool closed = false;
+    if (!GetUnacknowledgedBytes(socket, &queued, &closed)) {
       port->errorCode = ERROR_CODE_SOCKET;
       return FALSE;
     }
-    // Sent and not yet acknowledged, or not yet sent.
     if (queued == 0) return TRUE;
-    if (info.tcpi_state == TCP_CLOSE) {
+    if (closed) {
       WSASetLastError(WSAECONNRESET);
       port->errorCode = ERROR_CODE_SOCKET;
       return FALSE;
@@ -314,10 +175,10 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
       // A bounded number of reads, so that a talkative printer can't hold off the next look.
       BYTE discard[4096];
       for (int read = 0; read < 64; ++read) {
-        ssize_t got = Calls().recv(socket, discard, sizeof(discard), MSG_DONTWAIT);
+        ssize_t got = CurrentSocketCalls().recv(socket, discard, sizeof(discard), MSG_DONTWAIT);
         if (got > 0) continue;
         if (got == 0) peerClosed = true;
-        if (got < 0 && SetErrorFromErrno() != WSAEWOULDBLOCK) {
+        if (got < 0 && SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
           port->errorCode = ERROR_CODE_SOCKET;
           return FALSE;
         }
@@ -346,10 +207,10 @@ DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD f
   DWORD start = GetTickCount();
   while (!IsJobStopping(port, flags)) {
     if (CheckForRecv(socket, WaitSlice(port, start, flags))) {
-      ssize_t got = Calls().recv(socket, buffer, size, 0);
+      ssize_t got = CurrentSocketCalls().recv(socket, buffer, size, 0);
       if (got > 0) return DWORD(got);
       // 0 bytes: the peer has closed the connection, a failure like the others.
-      if (got == 0 || SetErrorFromErrno() != WSAEWOULDBLOCK) {
+      if (got == 0 || SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
         port->errorCode = ERROR_CODE_SOCKET;
         return 0;
       }
@@ -366,12 +227,4 @@ DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD f
     }
   }
   return 0;
-}
-
-bool CheckForSend(SOCKET socket, DWORD milliseconds) {
-  return WaitForSocket(socket, POLLOUT, milliseconds);
-}
-
-bool CheckForRecv(SOCKET socket, DWORD milliseconds) {
-  return WaitForSocket(socket, POLLIN, milliseconds);
 }

@@ -1,7 +1,7 @@
 // Socket error numbers: the calling thread's last error and the mapping from errno.
 #include <cerrno>
 
-#include "transport/socket.h"
+#include "platform/socket_calls.h"
 
 namespace {
 
