@@ -145,12 +145,12 @@ TEST_F(Monitor, DeletePortRemovesRecordAndKey) {
 
 // A spooler whose enumeration answers from a fixed list or fails with a fixed error.
 std::vector<std::u16string> gSpoolerPorts;
-DWORD gSpoolerError = 0;
+DWORD gdwSpoolerError = 0;
 
 BOOL FakeEnumPorts(char16_t*, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                    DWORD* returned) {
-  if (gSpoolerError) {
-    SetLastError(gSpoolerError);
+  if (gdwSpoolerError) {
+    SetLastError(gdwSpoolerError);
     return FALSE;
   }
   DWORD total = 0;
@@ -177,7 +177,7 @@ TEST_F(Monitor, PortExistsAsksTheSpooler) {
   spooler.enumPorts = FakeEnumPorts;
   SetSpooler(&spooler);
   DWORD error = 0;
-  gSpoolerError = 0;
+  gdwSpoolerError = 0;
   gSpoolerPorts = {};
   EXPECT_FALSE(PortExists(nullptr, u"FILE:", &error));
   gSpoolerPorts = {u"FILE:", u"Harbrane1"};
@@ -185,9 +185,9 @@ TEST_F(Monitor, PortExistsAsksTheSpooler) {
   EXPECT_TRUE(PortExists(nullptr, u"HARBRANE1", &error));
   EXPECT_FALSE(PortExists(nullptr, u"Harbrane2", &error));
   // An enumeration that fails for another reason counts as a port that exists.
-  gSpoolerError = ERROR_ACCESS_DENIED;
+  gdwSpoolerError = ERROR_ACCESS_DENIED;
   EXPECT_TRUE(PortExists(nullptr, u"Harbrane2", &error));
-  gSpoolerError = 0;
+  gdwSpoolerError = 0;
   SetSpooler(nullptr);
 }
 

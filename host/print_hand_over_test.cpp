@@ -24,14 +24,14 @@ struct MonitorScript {
   DWORD jobId = 0;
 };
 MonitorScript gScript;
-int gPortHandle;
+int giPortHandle;
 
 void CancelJob() {
   SetJobW(gScript.printer, gScript.jobId, 0, nullptr, JOB_CONTROL_CANCEL);
 }
 
 BOOL StandInOpenPort(char16_t*, HANDLE* port) {
-  *port = &gPortHandle;
+  *port = &giPortHandle;
   return TRUE;
 }
 

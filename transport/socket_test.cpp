@@ -145,20 +145,20 @@ TEST_F(SocketTest, SendDataCutsPiecesOf16384) {
 
 // Records the time limits of the layer's readiness waits (the first kMaxWaits of them).
 constexpr int kMaxWaits = 64;
-std::atomic<int> gWaitCount{0};
-int gWaitLimits[kMaxWaits];
+std::atomic<int> giWaitCount{0};
+int giWaitLimits[kMaxWaits];
 
 int RecordingPoll(pollfd* entries, nfds_t count, int milliseconds) {
-  int index = gWaitCount.load();
-  if (index < kMaxWaits) gWaitLimits[index] = milliseconds;
-  gWaitCount.store(index + 1);
+  int index = giWaitCount.load();
+  if (index < kMaxWaits) giWaitLimits[index] = milliseconds;
+  giWaitCount.store(index + 1);
   return GetSystemSocketCalls().poll(entries, count, milliseconds);
 }
 
 class RecordedWaits {
  public:
   RecordedWaits() {
-    gWaitCount = 0;
+    giWaitCount = 0;
     calls_ = GetSystemSocketCalls();
     calls_.poll = RecordingPoll;
     SetSocketCalls(&calls_);
@@ -183,7 +183,7 @@ TEST_F(SocketTest, ASendThatFitsIsNotWaitedFor) {
   }
   EXPECT_TRUE(done);
   EXPECT_EQ(sent, data.size());
-  EXPECT_EQ(gWaitCount.load(), 0);
+  EXPECT_EQ(giWaitCount.load(), 0);
   DisconnectServer(&port_, &port_.socket, FALSE);
   EXPECT_EQ(sink.WaitForEnd(0).sha256, Sha256Hex(data));
 }
@@ -204,7 +204,7 @@ TEST_F(SocketTest, TheEndLooksSoonThenAtGrowingIntervals) {
     RecordedWaits waits;
     // The peer starts reading once the end has looked often enough.
     std::thread reader([&] {
-      for (int i = 0; i < 600 && gWaitCount.load() < looks; ++i) {
+      for (int i = 0; i < 600 && giWaitCount.load() < looks; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       peer.StartReading();
@@ -213,10 +213,10 @@ TEST_F(SocketTest, TheEndLooksSoonThenAtGrowingIntervals) {
     reader.join();
   }
   EXPECT_TRUE(delivered);
-  ASSERT_GE(gWaitCount.load(), looks);
-  for (int i = 0; i < looks; ++i) EXPECT_EQ(gWaitLimits[i], expected[i]) << "look " << i;
-  for (int i = looks; i < std::min(gWaitCount.load(), kMaxWaits); ++i) {
-    EXPECT_EQ(gWaitLimits[i], 100) << "look " << i;
+  ASSERT_GE(giWaitCount.load(), looks);
+  for (int i = 0; i < looks; ++i) EXPECT_EQ(giWaitLimits[i], expected[i]) << "look " << i;
+  for (int i = looks; i < std::min(giWaitCount.load(), kMaxWaits); ++i) {
+    EXPECT_EQ(giWaitLimits[i], 100) << "look " << i;
   }
   DisconnectServer(&port_, &port_.socket, FALSE);
   EXPECT_EQ(peer.WaitForEnd(0).sha256, Sha256Hex(data));

@@ -106,15 +106,15 @@ std::array<std::atomic<int>, 128>& Metrics() {
 }
 
 // The screen a view shows the windows on; 0 x 0 while no view has told it.
-std::atomic<int> gViewScreenWidth{0};
-std::atomic<int> gViewScreenHeight{0};
+std::atomic<int> giViewScreenWidth{0};
+std::atomic<int> giViewScreenHeight{0};
 
 int DefaultMetric(int index) {
   switch (index) {
     case SM_CXSCREEN:
-      return gViewScreenWidth.load() > 0 ? gViewScreenWidth.load() : 1280;
+      return giViewScreenWidth.load() > 0 ? giViewScreenWidth.load() : 1280;
     case SM_CYSCREEN:
-      return gViewScreenHeight.load() > 0 ? gViewScreenHeight.load() : 1024;
+      return giViewScreenHeight.load() > 0 ? giViewScreenHeight.load() : 1024;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
       return 17;
@@ -1071,8 +1071,8 @@ void ResetSystemMetrics() {
 
 void SetUiScreenSize(int width, int height) {
   bool known = width > 0 && height > 0;
-  gViewScreenWidth = known ? width : 0;
-  gViewScreenHeight = known ? height : 0;
+  giViewScreenWidth = known ? width : 0;
+  giViewScreenHeight = known ? height : 0;
   SetSystemMetric(SM_CXSCREEN, DefaultMetric(SM_CXSCREEN));
   SetSystemMetric(SM_CYSCREEN, DefaultMetric(SM_CYSCREEN));
 }
