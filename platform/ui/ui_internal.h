@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -208,6 +209,15 @@ Model& GetModel();
 std::shared_ptr<ThreadQueue> CurrentQueue();
 // The window if it is registered. REQUIRES: the model's lock.
 UiWindow* FindLocked(HWND window);
+// Runs body with the window's record under the model's lock and returns what it gives, or
+// missing when there is no such window.
+template <typename Body>
+auto WithWindowLocked(HWND window, std::invoke_result_t<Body, UiWindow&> missing, Body&& body) {
+  Model& model = GetModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  UiWindow* w = FindLocked(window);
+  return w ? body(*w) : missing;
+}
 // A reference to a registered window, or null.
 WindowRef Ref(HWND window);
 bool IsOwnerThread(const UiWindow* window);

@@ -329,17 +329,11 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND window) {
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  return w && w->isChild ? w->id : 0;
+  return WithWindowLocked(window, 0, [](UiWindow& w) { return w.isChild ? w.id : 0; });
 }
 
 HWND GetParent(HWND window) {
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  return w ? w->parent : nullptr;
+  return WithWindowLocked(window, nullptr, [&](UiWindow& w) { return w.parent; });
 }
 
 HWND GetWindow(HWND window, UINT relation) {
@@ -368,19 +362,15 @@ HWND GetWindow(HWND window, UINT relation) {
 }
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  if (!w) return 0;
-  if (processId) *processId = DWORD(getpid());
-  return w->threadId;
+  return WithWindowLocked(window, 0, [processId](UiWindow& w) {
+    if (processId) *processId = DWORD(getpid());
+    return w.threadId;
+  });
 }
 
 int GetClassNameW(HWND window, LPWSTR buffer, int size) {
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  return w ? CopyText(w->className, buffer, size) : 0;
+  return WithWindowLocked(window, 0,
+                          [&](UiWindow& w) { return CopyText(w.className, buffer, size); });
 }
 
 BOOL IsChild(HWND parent, HWND window) {
@@ -398,45 +388,34 @@ LRESULT CallWindowProcW(WNDPROC previous, HWND window, UINT message, WPARAM wPar
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Model& model = GetModel();
   switch (message) {
-    case WM_SETTEXT: {
-      {
-        std::lock_guard<std::mutex> lock(model.mutex);
-        UiWindow* w = FindLocked(window);
-        if (!w) return FALSE;
-        w->text = FromPointer(reinterpret_cast<LPCWSTR>(lParam));
-      }
+    case WM_SETTEXT:
+      if (!WithWindowLocked(window, false, [lParam](UiWindow& w) {
+            w.text = FromPointer(reinterpret_cast<LPCWSTR>(lParam));
+            return true;
+          }))
+        return FALSE;
       NotifyChanged(window, UiProperty::kText);
       return TRUE;
-    }
-    case WM_GETTEXT: {
-      std::lock_guard<std::mutex> lock(model.mutex);
-      UiWindow* w = FindLocked(window);
-      return w ? CopyText(w->text, reinterpret_cast<LPWSTR>(lParam), int(wParam)) : 0;
-    }
-    case WM_GETTEXTLENGTH: {
-      std::lock_guard<std::mutex> lock(model.mutex);
-      UiWindow* w = FindLocked(window);
-      return w ? LRESULT(w->text.size()) : 0;
-    }
+    case WM_GETTEXT:
+      return WithWindowLocked(window, 0, [&](UiWindow& w) {
+        return LRESULT(CopyText(w.text, reinterpret_cast<LPWSTR>(lParam), int(wParam)));
+      });
+    case WM_GETTEXTLENGTH:
+      return WithWindowLocked(window, 0, [](UiWindow& w) { return LRESULT(w.text.size()); });
     case WM_SETFONT: {
       HFONT font = reinterpret_cast<HFONT>(wParam);
       LOGFONTW info = FontInfoOf(font);
-      {
-        std::lock_guard<std::mutex> lock(model.mutex);
-        UiWindow* w = FindLocked(window);
-        if (!w) return 0;
-        w->font = font;
-        w->fontInfo = info;
-        if (PaintsItself(*w)) w->dirty = true;
-      }
-      NotifyChanged(window, UiProperty::kFont);
+      if (WithWindowLocked(window, false, [&](UiWindow& w) {
+            w.font = font;
+            w.fontInfo = info;
+            if (PaintsItself(w)) w.dirty = true;
+            return true;
+          }))
+        NotifyChanged(window, UiProperty::kFont);
       return 0;
     }
-    case WM_GETFONT: {
-      std::lock_guard<std::mutex> lock(model.mutex);
-      UiWindow* w = FindLocked(window);
-      return w ? LRESULT(w->font) : 0;
-    }
+    case WM_GETFONT:
+      return WithWindowLocked(window, 0, [](UiWindow& w) { return LRESULT(w.font); });
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -451,11 +430,12 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (!removed) SendMessageW(window, WM_CLOSE, 0, 0);
       }
       return 0;
-    case WM_PAINT: {
-      std::lock_guard<std::mutex> lock(model.mutex);
-      if (UiWindow* w = FindLocked(window)) w->dirty = false;
+    case WM_PAINT:
+      WithWindowLocked(window, false, [](UiWindow& w) {
+        w.dirty = false;
+        return true;
+      });
       return 0;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_CTLCOLOREDIT:
@@ -680,10 +660,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND window) {
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  return w && w->enabled;
+  return WithWindowLocked(window, FALSE, [](UiWindow& w) { return BOOL(w.enabled); });
 }
 
 BOOL ShowWindow(HWND window, int command) {
@@ -817,51 +794,43 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, 
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
   if (!rect) return FALSE;
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  if (!w) return FALSE;
-  POINT origin{0, 0};
-  if (w->isChild && w->parent) origin = ClientOriginOnScreenLocked(*w->parent);
-  *rect = {w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x,
-           w->rect.bottom + origin.y};
-  return TRUE;
+  return WithWindowLocked(window, FALSE, [rect](UiWindow& w) {
+    POINT origin{0, 0};
+    if (w.isChild && w.parent) origin = ClientOriginOnScreenLocked(*w.parent);
+    *rect = {w.rect.left + origin.x, w.rect.top + origin.y, w.rect.right + origin.x,
+             w.rect.bottom + origin.y};
+    return TRUE;
+  });
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
   if (!rect) return FALSE;
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  if (!w) return FALSE;
-  RECT offsets = ClientOffsetsLocked(*w);
-  *rect = {0, 0, std::max<LONG>(0, w->rect.right - w->rect.left - offsets.left - offsets.right),
-           std::max<LONG>(0, w->rect.bottom - w->rect.top - offsets.top - offsets.bottom)};
-  return TRUE;
+  return WithWindowLocked(window, FALSE, [rect](UiWindow& w) {
+    RECT offsets = ClientOffsetsLocked(w);
+    *rect = {0, 0, std::max<LONG>(0, w.rect.right - w.rect.left - offsets.left - offsets.right),
+             std::max<LONG>(0, w.rect.bottom - w.rect.top - offsets.top - offsets.bottom)};
+    return TRUE;
+  });
 }
 
 BOOL ScreenToClient(HWND window, POINT* point) {
   if (!point) return FALSE;
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  if (!w) return FALSE;
-  POINT origin = ClientOriginOnScreenLocked(*w);
-  point->x -= origin.x;
-  point->y -= origin.y;
-  return TRUE;
+  return WithWindowLocked(window, FALSE, [point](UiWindow& w) {
+    POINT origin = ClientOriginOnScreenLocked(w);
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return TRUE;
+  });
 }
 
 BOOL ClientToScreen(HWND window, POINT* point) {
   if (!point) return FALSE;
-  Model& model = GetModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* w = FindLocked(window);
-  if (!w) return FALSE;
-  POINT origin = ClientOriginOnScreenLocked(*w);
-  point->x += origin.x;
-  point->y += origin.y;
-  return TRUE;
+  return WithWindowLocked(window, FALSE, [point](UiWindow& w) {
+    POINT origin = ClientOriginOnScreenLocked(w);
+    point->x += origin.x;
+    point->y += origin.y;
+    return TRUE;
+  });
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
@@ -976,16 +945,14 @@ BOOL BringWindowToTop(HWND window) {
 
 BOOL FlashWindow(HWND window, BOOL invert) {
   return BOOL(RunOnOwner(window, [window, invert]() -> LRESULT {
-    bool was;
-    {
-      Model& model = GetModel();
-      std::lock_guard<std::mutex> lock(model.mutex);
-      UiWindow* w = FindLocked(window);
-      if (!w) return FALSE;
-      was = w->flashState;
-      w->flashState = invert ? !was : false;
-      ++w->flashCount;
-    }
+    // -1: no such window; else whether it was flashed before.
+    int was = WithWindowLocked(window, -1, [invert](UiWindow& w) {
+      int before = w.flashState ? 1 : 0;
+      w.flashState = invert ? !w.flashState : false;
+      ++w.flashCount;
+      return before;
+    });
+    if (was < 0) return FALSE;
     NotifyChanged(window, UiProperty::kFlash);
     return was;
   }));
