@@ -73,13 +73,14 @@ CupsDaemon::~CupsDaemon() {
 
 bool CupsDaemon::Start(WORD port) {
   // Anyone on loopback may do anything: no operation asks for a password.
-  bool written = WriteText(dir_.file("cupsd.conf"),
-                           "Listen 127.0.0.1:" + std::to_string(port) +
-                               "\nLogLevel info\nPreserveJobFiles Yes\nPreserveJobHistory Yes\n"
-                               "WebInterface No\nBrowsing Off\nDefaultAuthType None\n"
-                               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                               "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                               "  </Limit>\n</Policy>\n");
+  bool written = WriteText(
+      dir_.file("cupsd.conf"),
+      "Listen 127.0.0.1:" + std::to_string(port) +
+          "\nLogLevel info\nAccessLogLevel all\nPreserveJobFiles Yes\nPreserveJobHistory Yes\n"
+          "WebInterface No\nBrowsing Off\nDefaultAuthType None\n"
+          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+          "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+          "  </Limit>\n</Policy>\n");
   if (!written) return false;
   std::vector<std::string> arguments = {
       "cupsd", "-f", "-c", dir_.file("cupsd.conf"), "-s", dir_.file("cups-files.conf")};
@@ -134,6 +135,10 @@ std::vector<std::string> CupsDaemon::DocumentPaths() const {
   closedir(folder);
   std::sort(paths.begin(), paths.end());
   return paths;
+}
+
+std::string CupsDaemon::AccessLog() const {
+  return ReadText(dir_.file("log/access_log"));
 }
 
 std::string CupsDaemon::Log() const {

@@ -28,6 +28,8 @@ class CupsDaemon {
   bool Admin(const std::string& program, const std::vector<std::string>& arguments);
   // The preserved documents of the jobs received so far, in job order.
   std::vector<std::string> DocumentPaths() const;
+  // The requests the scheduler answered, one line each (with the IPP operation).
+  std::string AccessLog() const;
   // The scheduler's error log and what it wrote, for a failure message.
   std::string Log() const;
 
