@@ -15,6 +15,7 @@
 #include "testing/ippeve_printer.h"
 #include "testing/sha256.h"
 #include "testing/test_data.h"
+#include "testing/tiny_proxy.h"
 
 namespace {
 
@@ -82,26 +83,54 @@ std::vector<std::string> KeptDocuments(const std::string& folder) {
 
 class IppPrint : public Print {
  protected:
-  void AddIppPort(const std::string& name, const std::string& uri, bool chunked) {
+  void AddIppPort(const std::string& name, const std::string& uri, bool chunked,
+                  const std::vector<std::string>& more = {}) {
     std::vector<std::string> arguments = {"add-port", "ipp", "--name", name, "--url", uri};
     if (chunked) arguments.push_back("--chunked");
+    arguments.insert(arguments.end(), more.begin(), more.end());
     ProgramResult added = Harbrane(arguments);
     ASSERT_EQ(added.status, 0) << added.err;
   }
 };
 
-TEST_F(IppPrint, JobsArriveByteForByteAtACupsRawQueue) {
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(IppPrint, JobsArriveByteForByteAtACupsRawQueueDirectlyAndThroughAProxy) {
   CupsDaemon cups;
   ASSERT_TRUE(cups.ok()) << "cupsd (package cups-daemon) did not start: " << cups.Log();
-  AddIppPort("IPPLEN", cups.uri(), false);
-  AddIppPort("IPPCHUNK", cups.uri(), true);
+  TinyProxy proxy;
+  ASSERT_TRUE(proxy.ok()) << "tinyproxy (package tinyproxy-bin) did not start: " << proxy.Log();
+  struct Port {
+    const char* name;
+    bool chunked;
+    std::vector<std::string> options;
+    bool proxied;
+  } ports[] = {
+      {"IPPLEN", false, {}, false},
+      {"IPPCHUNK", true, {}, false},
+      {"PROXYLEN", false, {"--proxy", proxy.address()}, true},
+      {"PROXYCHUNK", true, {"--proxy", proxy.address()}, true},
+      // The system's proxy: http_proxy in the environment of the print.
+      {"SYSPROXY", true, {"--system-proxy"}, true},
+  };
+  for (const Port& port : ports) AddIppPort(port.name, cups.uri(), port.chunked, port.options);
+  const std::vector<std::string> environment = {"http_proxy=http://" + proxy.address() + "/"};
   // 10000 bytes go as chunks of 4096, 4096 and 1808 (the ports' MaxChunk is 4096).
+  unsigned seed = 0;
   for (size_t size : {size_t(0), size_t(1), size_t(10000), kLarge}) {
-    for (const char* port : {"IPPLEN", "IPPCHUNK"}) {
-      SCOPED_TRACE(std::string(port) + " " + std::to_string(size));
+    for (const Port& port : ports) {
+      SCOPED_TRACE(std::string(port.name) + " " + std::to_string(size));
       const size_t before = cups.DocumentPaths().size();
-      const std::string data = PatternedBytes(size, unsigned(size) + port[3]);
-      ProgramResult printed = Harbrane({"print", "--port", port, WriteDocument("doc.bin", data)});
+      const size_t relayed = Count(proxy.Log(), "Request (file descriptor");
+      const std::string data = PatternedBytes(size, ++seed);
+      ProgramResult printed =
+          Harbrane({"print", "--port", port.name, WriteDocument("doc.bin", data)}, environment);
       EXPECT_EQ(printed.status, 0) << printed.err << cups.Log();
       std::vector<std::string> documents = cups.DocumentPaths();
       if (size == 0) {
@@ -111,8 +140,15 @@ TEST_F(IppPrint, JobsArriveByteForByteAtACupsRawQueue) {
       }
       ASSERT_EQ(documents.size(), before + 1) << cups.Log();
       EXPECT_EQ(Sha256OfFile(documents.back()), Sha256Hex(data));
+      // The printer check and the Print-Job, each through the proxy or not at all.
+      EXPECT_EQ(Count(proxy.Log(), "Request (file descriptor") - relayed, port.proxied ? 2u : 0u)
+          << proxy.Log();
     }
   }
+  EXPECT_NE(proxy.Log().find("POST http://127.0.0.1:" + std::to_string(cups.port()) +
+                             "/printers/raw HTTP/1.1"),
+            std::string::npos)
+      << proxy.Log();
   EXPECT_EQ(Harbrane({"jobs"}).out, kJobsHeader);
 }
 
