@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/print_fixture.h"
+#include "platform/registry.h"
 #include "testing/cups_daemon.h"
+#include "testing/ipp_fault_printer.h"
 #include "testing/ippeve_printer.h"
 #include "testing/sha256.h"
 #include "testing/test_data.h"
@@ -215,6 +217,75 @@ TEST_F(IppPrint, AJobWaitsForAStoppedQueueThatRejectsJobs) {
   std::vector<std::string> documents = cups.DocumentPaths();
   ASSERT_EQ(documents.size(), 1u) << cups.Log();
   EXPECT_EQ(Sha256OfFile(documents[0]), Sha256Hex(data));
+}
+
+// Basic authentication with the credentials given to add-port, or with those the password
+// prompt gives when the printer asks for them; user names and passwords outside ASCII go as
+// UTF-8.
+TEST_F(IppPrint, BasicAuthenticationWithStoredCredentialsOrThePasswordPrompt) {
+  IppFaultPrinter printer;
+  ASSERT_TRUE(printer.ok());
+  const std::string credentials = "Basic SsO8cmdlbjpww6Rzc3dvcmQ=";  // "Jürgen:pässword"
+  printer.RequireAuthorization(credentials);
+  ProgramResult added = Harbrane({"add-port", "ipp", "--name", "AUTH", "--url", printer.uri(),
+                                  "--chunked", "--user", "J\xC3\xBCrgen"},
+                                 {}, "p\xC3\xA4ssword\n");
+  ASSERT_EQ(added.status, 0) << added.err;
+  AddIppPort("NOAUTH", printer.uri(), true);
+  const std::string data = PatternedBytes(10000, 5);
+  const std::string document = WriteDocument("doc", data);
+  const unsigned kPrintJob = 0x0002;
+
+  // Stored credentials go with every request.
+  ProgramResult printed = Harbrane({"print", "--port", "AUTH", document});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  std::vector<IppFaultRequest> requests = printer.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const IppFaultRequest& request : requests) {
+    EXPECT_EQ(request.authorization, credentials);
+    EXPECT_FALSE(request.refused);
+  }
+  EXPECT_EQ(requests[1].operation, kPrintJob);
+  EXPECT_EQ(requests[1].document, data);
+
+  // No credentials and nobody to type them: the prompt is cancelled and the job fails.
+  printed = Harbrane({"print", "--port", "NOAUTH", document});
+  EXPECT_EQ(printed.status, 1);
+  requests = printer.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(requests[2].refused);
+  EXPECT_EQ(requests[2].authorization, "");
+
+  // Stored credentials with Basic authentication off: the printer's 401 brings the prompt,
+  // which the unattended policy answers with them; the job then goes through.
+  {
+    const std::u16string monitor =
+        u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port";
+    RegKey key;
+    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, monitor.c_str(), KEY_ALL_ACCESS, key.put(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 1, off = 0;
+    ASSERT_EQ(SetRegValue(key.get(), u"UnattendedPassword", REG_DWORD, &on, sizeof(on)),
+              ERROR_SUCCESS);
+    RegKey port;
+    ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE, (monitor + u"\\Ports\\AUTH").c_str(), KEY_ALL_ACCESS,
+                         port.put()),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetRegValue(port.get(), u"Base64", REG_DWORD, &off, sizeof(off)), ERROR_SUCCESS);
+  }
+  printed = Harbrane({"print", "--port", "AUTH", document});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  requests = printer.Requests();
+  // The refused check, the check again with the credentials, the check after the first
+  // block (an error was pending), the job.
+  ASSERT_EQ(requests.size(), 7u);
+  EXPECT_TRUE(requests[3].refused);
+  for (size_t i = 4; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].authorization, credentials) << i;
+    EXPECT_FALSE(requests[i].refused) << i;
+  }
+  EXPECT_EQ(requests.back().operation, kPrintJob);
+  EXPECT_EQ(requests.back().document, data);
 }
 
 }  // namespace

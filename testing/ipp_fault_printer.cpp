@@ -152,6 +152,11 @@ void IppFaultPrinter::SetState(const IppFaultState& state) {
   state_ = state;
 }
 
+void IppFaultPrinter::RequireAuthorization(const std::string& authorization) {
+  std::lock_guard lock(mutex_);
+  authorization_ = authorization;
+}
+
 void IppFaultPrinter::HoldJobs() {
   std::lock_guard lock(mutex_);
   hold_ = true;
@@ -212,15 +217,23 @@ void IppFaultPrinter::Serve(int connection) {
   IppFaultRequest request;
   bool held = false;
   if (!ReadRequest(connection, &request, &held)) return;
-  std::string reply;
+  std::string http;
   {
     std::lock_guard lock(mutex_);
-    reply = Reply(request);
+    request.refused = !authorization_.empty() && request.authorization != authorization_;
+    if (request.refused) {
+      // RFC 9110 section 11.6.1, RFC 7617 section 2.
+      http =
+          "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"printer\"\r\n"
+          "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    } else {
+      std::string reply = Reply(request);
+      http = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+             std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply;
+    }
     requests_.push_back(request);
     changed_.notify_all();
   }
-  std::string http = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                     std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply;
   for (size_t at = 0; at < http.size();) {
     ssize_t put = send(connection, http.data() + at, http.size() - at, MSG_NOSIGNAL);
     if (put <= 0) break;
@@ -239,6 +252,8 @@ bool IppFaultPrinter::ReadRequest(int connection, IppFaultRequest* request, bool
     if (line.empty()) break;
     if (strncasecmp(line.c_str(), "Content-Length:", 15) == 0) {
       contentLength = std::strtoul(line.c_str() + 15, nullptr, 10);
+    } else if (strncasecmp(line.c_str(), "Authorization: ", 15) == 0) {
+      request->authorization = line.substr(15);
     } else if (strncasecmp(line.c_str(), "Transfer-Encoding:", 18) == 0 &&
                line.find("chunked") != std::string::npos) {
       request->chunked = true;

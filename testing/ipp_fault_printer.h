@@ -22,10 +22,12 @@ struct IppFaultState {
 
 // One request the printer answered.
 struct IppFaultRequest {
-  unsigned operation = 0;  // operation-id
-  uint32_t requestId = 0;  // request-id
-  bool chunked = false;    // the body came with Transfer-Encoding: chunked
-  std::string document;    // Print-Job: the bytes after the IPP message
+  unsigned operation = 0;     // operation-id
+  uint32_t requestId = 0;     // request-id
+  bool chunked = false;       // the body came with Transfer-Encoding: chunked
+  std::string authorization;  // the value of its Authorization header, if any
+  bool refused = false;       // answered 401: its credentials were missing or wrong
+  std::string document;       // Print-Job: the bytes after the IPP message
 };
 
 class IppFaultPrinter {
@@ -42,6 +44,9 @@ class IppFaultPrinter {
   std::string uri() const;
 
   void SetState(const IppFaultState& state);
+  // From now on every request without exactly this Authorization value ("Basic ...") is
+  // answered 401 Unauthorized after its body was read.
+  void RequireAuthorization(const std::string& authorization);
   // While held, a Print-Job's body is not read (its connection takes a small receive buffer)
   // until Release.
   void HoldJobs();
@@ -70,6 +75,7 @@ class IppFaultPrinter {
   std::mutex mutex_;
   std::condition_variable changed_;
   IppFaultState state_;
+  std::string authorization_;
   bool hold_ = false;
   bool stopping_ = false;
   int heldJobs_ = 0;
