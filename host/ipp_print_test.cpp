@@ -2,6 +2,7 @@
 // printers on loopback: a private cupsd raw queue and ippeveprinter.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -217,6 +218,56 @@ TEST_F(IppPrint, AJobWaitsForAStoppedQueueThatRejectsJobs) {
   std::vector<std::string> documents = cups.DocumentPaths();
   ASSERT_EQ(documents.size(), 1u) << cups.Log();
   EXPECT_EQ(Sha256OfFile(documents[0]), Sha256Hex(data));
+}
+
+TEST_F(IppPrint, JobsArriveByteForByteAtACupsQueueThatAsksForBasicAuthentication) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "cupsd checks Basic credentials through PAM: a PAM service of the test's "
+                    "own (in a mount namespace of cupsd) needs root";
+  }
+  const std::string password = "p\xC3\xA4ss word";  // "päss word"
+  CupsDaemon cups("harbrane", password);
+  ASSERT_TRUE(cups.ok()) << "cupsd (package cups-daemon) did not start: " << cups.Log();
+  TinyProxy proxy;
+  ASSERT_TRUE(proxy.ok()) << "tinyproxy (package tinyproxy-bin) did not start: " << proxy.Log();
+  auto addWithUser = [&](const std::string& name, std::vector<std::string> options,
+                         const std::string& typed) {
+    std::vector<std::string> arguments = {"add-port",         "ipp",    "--name",  name, "--url",
+                                          cups.uri("secure"), "--user", "harbrane"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ProgramResult added = Harbrane(arguments, {}, typed + "\n");
+    ASSERT_EQ(added.status, 0) << added.err;
+  };
+  addWithUser("AUTHLEN", {}, password);
+  addWithUser("AUTHCHUNK", {"--chunked"}, password);
+  addWithUser("AUTHPROXY", {"--chunked", "--proxy", proxy.address()}, password);
+  unsigned seed = 100;
+  for (size_t size : {size_t(0), size_t(1), size_t(10000), kLarge}) {
+    for (const char* port : {"AUTHLEN", "AUTHCHUNK", "AUTHPROXY"}) {
+      SCOPED_TRACE(std::string(port) + " " + std::to_string(size));
+      const size_t before = cups.DocumentPaths().size();
+      const std::string data = PatternedBytes(size, ++seed);
+      ProgramResult printed = Harbrane({"print", "--port", port, WriteDocument("doc.bin", data)});
+      EXPECT_EQ(printed.status, 0) << printed.err << cups.Log();
+      std::vector<std::string> documents = cups.DocumentPaths();
+      ASSERT_EQ(documents.size(), before + (size ? 1 : 0)) << cups.Log();
+      if (size) EXPECT_EQ(Sha256OfFile(documents.back()), Sha256Hex(data));
+    }
+  }
+  EXPECT_EQ(Count(cups.AccessLog(), "- harbrane ["), 3u * 3u * 2u) << cups.AccessLog();
+
+  // Without credentials, or with a wrong password, the scheduler takes no job.
+  AddIppPort("NOAUTH", cups.uri("secure"), true);
+  addWithUser("WRONG", {}, "wrong");
+  for (const char* port : {"NOAUTH", "WRONG"}) {
+    SCOPED_TRACE(port);
+    const size_t before = cups.DocumentPaths().size();
+    ProgramResult printed =
+        Harbrane({"print", "--port", port, WriteDocument("doc.bin", PatternedBytes(10000, 1))});
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(cups.DocumentPaths().size(), before);
+  }
+  EXPECT_EQ(Count(cups.AccessLog(), "Print-Job successful-ok"), 3u * 3u) << cups.AccessLog();
 }
 
 // Basic authentication with the credentials given to add-port, or with those the password

@@ -14,6 +14,11 @@ class CupsDaemon {
   // free loopback port, and adds the raw queue "raw" (printing to /dev/null, its documents
   // preserved in the spool folder). ok() is false when cupsd is missing or did not come up.
   CupsDaemon();
+  // The same with a second raw queue, "secure", that asks for Basic authentication and takes
+  // only this user and password. cupsd checks Basic credentials through its PAM service; that
+  // service is replaced by one of the test's own inside a mount namespace of cupsd alone
+  // (unshare), so this needs root.
+  CupsDaemon(const std::string& user, const std::string& password);
   // Stops cupsd.
   ~CupsDaemon();
   CupsDaemon(const CupsDaemon&) = delete;
@@ -34,9 +39,12 @@ class CupsDaemon {
   std::string Log() const;
 
  private:
+  void Run();
   bool Start(WORD port);
+  bool WriteAuthentication(const std::string& user, const std::string& password);
 
   TempDir dir_;
+  bool secure_ = false;
   pid_t pid_ = -1;
   WORD port_ = 0;
 };
