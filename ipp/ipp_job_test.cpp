@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <string>
 
 #include "core/job_test_support.h"
@@ -13,9 +14,11 @@
 #include "ipp/ipp_response.h"
 #include "ipp/ipp_test_support.h"
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/text.h"
 #include "testing/cups_daemon.h"
 #include "testing/ipp_fault_printer.h"
+#include "testing/ippeve_printer.h"
 #include "testing/test_data.h"
 
 namespace {
@@ -141,8 +144,9 @@ TEST_F(IppCheckTest, ACupsQueueThatRejectsJobsWaitsAndGives106) {
 // Jobs through the pipeline to the printer of our own, in direct (chunked) mode.
 class IppJobTest : public JobPipeline {
  protected:
-  IniPort* AddIppPort(const std::string& uri, DWORD chunked, const std::u16string& name = u"IPP1") {
-    IniPort* port = AddPort(name, PROTOCOL_IPP, {{u"Chunked", chunked}, {u"Timeout", NO_TIMEOUT}});
+  IniPort* AddIppPort(const std::string& uri, DWORD chunked, const std::u16string& name = u"IPP1",
+                      DWORD timeout = NO_TIMEOUT) {
+    IniPort* port = AddPort(name, PROTOCOL_IPP, {{u"Chunked", chunked}, {u"Timeout", timeout}});
     std::u16string url = WideFromUtf8(uri);
     std::u16string key = std::u16string(gszPortsKey) + u"\\" + name;
     EXPECT_TRUE(WriteRegistry(key.c_str(), u"URL", url.data(), DWORD(url.size() * 2), REG_SZ));
@@ -272,6 +276,71 @@ TEST_F(IppJobTest, TheStatusWatchEndsWithADeletedJob) {
   for (const IppFaultRequest& request : printer.Requests()) {
     EXPECT_NE(request.operation, kPrintJob) << "the printer has no whole job";
   }
+}
+
+// A printer that takes no bytes for longer than the port's time-out: the printer is asked
+// why, the retry prompt is shown, and the job goes on from where it stopped once the printer
+// reads again; not a byte is lost or sent twice.
+TEST_F(IppJobTest, ATimeOutAsksThePrinterAndTheJobGoesOnWhereItStopped) {
+  IppFaultPrinter printer;
+  ASSERT_TRUE(printer.ok());
+  printer.HoldJobs();
+  IniPort* port = AddIppPort(printer.uri(), 1, u"IPP1", 2000);
+  FastClock fast(100);
+  spooler_.AddJob(22, TestJob{});
+  ASSERT_TRUE(StartDoc(port, 22));
+  const std::string data = PatternedBytes(16 << 20, 22);
+  std::future<BOOL> written = WriteAsync(port, data);
+  ASSERT_TRUE(spooler_.WaitFor([&] { return printer.JobHeld(); }, 60000));
+  ASSERT_TRUE(spooler_.WaitFor([&] { return printer.StateQueries() >= 2; }, 60000))
+      << "the printer is asked after the time-out";
+  ASSERT_TRUE(spooler_.WaitFor(
+      [&] {
+        SplSemLock lock;
+        return port->retryOpen != 0;
+      },
+      60000));
+
+  printer.Release();
+  ASSERT_EQ(written.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  EXPECT_TRUE(written.get());
+  EXPECT_TRUE(EndDocPort(port)) << port->errorCode;
+  std::vector<IppFaultRequest> requests = printer.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().operation, kPrintJob);
+  EXPECT_EQ(requests.back().document.size(), data.size());
+  EXPECT_TRUE(requests.back().document == data);
+  SplSemLock lock;
+  EXPECT_EQ(port->retryOpen, 0u);
+}
+
+std::mutex gMessagesMutex;
+std::vector<std::u16string> gMessages;
+int RecordMessage(HWND, const char16_t* text, const char16_t*, UINT) {
+  std::lock_guard lock(gMessagesMutex);
+  gMessages.push_back(text ? text : u"");
+  return IDOK;
+}
+
+// A real printer that refuses the document (ippeveprinter takes PDF and PostScript only):
+// the job fails with the printer's status, which the user is shown.
+TEST_F(IppJobTest, APrinterThatRefusesTheJobFailsItAndShowsItsStatusCode) {
+  IppEvePrinter printer("Harbrane", "Refusing");
+  ASSERT_TRUE(printer.ok()) << "ippeveprinter (package cups-ipp-utils) did not start: "
+                            << printer.Log();
+  IniPort* port = AddIppPort(printer.uri(), 0);
+  MessageBoxHandler previous = SetMessageBoxHandler(RecordMessage);
+  gMessages.clear();
+  const std::string data = PatternedBytes(10000, 21);
+  spooler_.AddJob(21, TestJob{JOB_STATUS_SPOOLING, DWORD(data.size())});
+  ASSERT_TRUE(StartDoc(port, 21));
+  ASSERT_TRUE(WriteBlocks(port, data, 0, data.size()));
+  EXPECT_FALSE(EndDocPort(port));
+  SetMessageBoxHandler(previous);
+  EXPECT_EQ(port->errorCode, 0x040Bu) << "client-error-attributes-or-values-not-supported";
+  std::lock_guard lock(gMessagesMutex);
+  ASSERT_EQ(gMessages.size(), 1u);
+  EXPECT_NE(gMessages[0].find(u"0x040b"), std::u16string::npos) << Utf8FromWide(gMessages[0]);
 }
 
 }  // namespace
