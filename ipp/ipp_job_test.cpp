@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
+#include "platform/ui/ui_view.h"
 #include "testing/cups_daemon.h"
 #include "testing/ipp_fault_printer.h"
 #include "testing/ippeve_printer.h"
@@ -285,7 +286,7 @@ TEST_F(IppJobTest, ATimeOutAsksThePrinterAndTheJobGoesOnWhereItStopped) {
   IppFaultPrinter printer;
   ASSERT_TRUE(printer.ok());
   printer.HoldJobs();
-  IniPort* port = AddIppPort(printer.uri(), 1, u"IPP1", 2000);
+  IniPort* port = AddIppPort(printer.uri(), 1, u"IPP1", 10000);
   FastClock fast(100);
   spooler_.AddJob(22, TestJob{});
   ASSERT_TRUE(StartDoc(port, 22));
@@ -304,6 +305,9 @@ TEST_F(IppJobTest, ATimeOutAsksThePrinterAndTheJobGoesOnWhereItStopped) {
   printer.Release();
   ASSERT_EQ(written.wait_for(std::chrono::seconds(120)), std::future_status::ready);
   EXPECT_TRUE(written.get());
+  // What the socket buffers still hold reaches the printer in real time now, within the
+  // port's time-out, before it answers.
+  SetClockScale(1);
   EXPECT_TRUE(EndDocPort(port)) << port->errorCode;
   std::vector<IppFaultRequest> requests = printer.Requests();
   ASSERT_FALSE(requests.empty());
@@ -329,6 +333,8 @@ TEST_F(IppJobTest, APrinterThatRefusesTheJobFailsItAndShowsItsStatusCode) {
   ASSERT_TRUE(printer.ok()) << "ippeveprinter (package cups-ipp-utils) did not start: "
                             << printer.Log();
   IniPort* port = AddIppPort(printer.uri(), 0);
+  // The model's message boxes first, then our handler over them, which sees every box.
+  InitializeWindowingModel();
   MessageBoxHandler previous = SetMessageBoxHandler(RecordMessage);
   gMessages.clear();
   const std::string data = PatternedBytes(10000, 21);
