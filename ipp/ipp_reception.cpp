@@ -92,8 +92,8 @@ BOOL IppGetPrinterInfo(IniPort* port, DWORD query) {
   }
   BOOL result = IppRecvDate(port, ipp->statusSocket, SOCKET_CHECK_JOB_STOP);
   // A printer that takes no jobs says so whatever its state: stopped or busy as well.
-  const bool answered = result || port->errorCode == IPP_ERROR_PROCESSING ||
-                        port->errorCode == IPP_ERROR_STOPPED;
+  const bool answered =
+      result || port->errorCode == IPP_ERROR_PROCESSING || port->errorCode == IPP_ERROR_STOPPED;
   if (answered && query == IPP_QUERY_ACCEPTING && ipp->acceptingJobs == 0) {
     port->errorCode = IPP_ERROR_NOT_ACCEPTING;
     result = FALSE;
