@@ -117,6 +117,8 @@ TEST_F(IppPrint, JobsArriveByteForByteAtACupsRawQueueDirectlyAndThroughAProxy) {
   } ports[] = {
       {"IPPLEN", false, {}, false},
       {"IPPCHUNK", true, {}, false},
+      // Sent while it is written, with the job's size from the spooler as Content-Length.
+      {"IPPDIRECT", false, {"--non-spool"}, false},
       {"PROXYLEN", false, {"--proxy", proxy.address()}, true},
       {"PROXYCHUNK", true, {"--proxy", proxy.address()}, true},
       // The system's proxy: http_proxy in the environment of the print.
