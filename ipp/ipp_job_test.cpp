@@ -39,7 +39,8 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
   IppFaultPrinter printer;
   ASSERT_TRUE(printer.ok());
   SetUrl(WideFromUtf8(printer.uri()));
-  FastClock fast(100);
+  // Slow enough that a check without the wait stays well below 15 s on a loaded machine.
+  FastClock fast(10);
   struct Case {
     const char* name;
     IppFaultState state;
@@ -194,6 +195,14 @@ TEST_F(IppJobTest, RequestIdsCountPerPortFromJobToJob) {
     for (size_t i : {1, 3}) {
       EXPECT_EQ(requests[i].chunked, chunked != 0);
       EXPECT_EQ(requests[i].document, data);
+      if (chunked) {
+        // The request in a chunk of its own, then the block in chunks of MaxChunk (4096).
+        ASSERT_EQ(requests[i].chunks.size(), 4u);
+        EXPECT_GT(requests[i].chunks[0], 0u);
+        EXPECT_LT(requests[i].chunks[0], size_t(IPP_MESSAGE_SIZE));
+        EXPECT_EQ(std::vector<size_t>(requests[i].chunks.begin() + 1, requests[i].chunks.end()),
+                  (std::vector<size_t>{4096, 4096, 1808}));
+      }
     }
     EXPECT_EQ(Settings(port)->jobId, 2u) << "the job id of the second job's reply";
   }

@@ -283,6 +283,7 @@ bool IppFaultPrinter::ReadRequest(int connection, IppFaultRequest* request, bool
         if (!reader.Line(&line)) return false;  // the empty trailer
         break;
       }
+      request->chunks.push_back(size);
       if (!reader.Exact(size, &body) || !reader.Line(&line) || !line.empty()) return false;
       if (!holdAfterMessage()) return false;
     }

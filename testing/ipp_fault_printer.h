@@ -22,12 +22,13 @@ struct IppFaultState {
 
 // One request the printer answered.
 struct IppFaultRequest {
-  unsigned operation = 0;     // operation-id
-  uint32_t requestId = 0;     // request-id
-  bool chunked = false;       // the body came with Transfer-Encoding: chunked
-  std::string authorization;  // the value of its Authorization header, if any
-  bool refused = false;       // answered 401: its credentials were missing or wrong
-  std::string document;       // Print-Job: the bytes after the IPP message
+  unsigned operation = 0;      // operation-id
+  uint32_t requestId = 0;      // request-id
+  bool chunked = false;        // the body came with Transfer-Encoding: chunked
+  std::vector<size_t> chunks;  // the sizes of its chunks, when chunked
+  std::string authorization;   // the value of its Authorization header, if any
+  bool refused = false;        // answered 401: its credentials were missing or wrong
+  std::string document;        // Print-Job: the bytes after the IPP message
 };
 
 class IppFaultPrinter {
