@@ -9,6 +9,7 @@
 #include "core/retry.h"
 #include "core/spl_mem.h"
 #include "email/smtp_port.h"
+#include "ipp/ipp_job.h"
 #include "ipp/ipp_port.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -49,6 +50,8 @@ bool RetryOpenPrinter(IniPort* port, const char16_t* printerName) {
 // the spooler that the job was sent to the printer (not for a job it is deleting).
 void EndJob(IniPort* port, BOOL result, bool reportSent) {
   RetryDlgExit(port);
+  // No helper thread outlives its job: the IPP status watch included.
+  if (port->protocol == PROTOCOL_IPP) GetPrnStatusExitThread(port);
   ChkJobExitThread(port);
   if (reportSent && port->printer) {
     SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
@@ -82,9 +85,11 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
   switch (port->protocol) {
     case PROTOCOL_IPP: {
       auto* ipp = static_cast<IppPort*>(port->settings);
+      // Per job: no status connection, no job id, accepting jobs unknown. Request ids go on
+      // counting per port from job to job.
       ipp->statusSocket = INVALID_SOCKET;
-      ipp->requestCounter = 0;
       ipp->jobId = 0;
+      ipp->acceptingJobs = 0;
       break;
     }
     case PROTOCOL_SMTP: {

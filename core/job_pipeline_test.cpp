@@ -512,10 +512,10 @@ TEST_F(JobPipeline, JobCheckThreadPollsWhileTheJobIsOpenAndStopsWhenAsked) {
 
 namespace {
 
-// A kind that can't deliver yet (IPP today) fails its job at the end at once instead of
+// A kind that can't deliver yet (e-mail today) fails its job at the end at once instead of
 // asking to retry it forever.
 TEST_F(JobPipeline, AKindThatCannotDeliverFailsItsJobAtOnce) {
-  IniPort* port = AddPort(u"IPP1", PROTOCOL_IPP);
+  IniPort* port = AddPort(u"MAIL1", PROTOCOL_SMTP);
   spooler_.AddJob(12, TestJob{JOB_STATUS_PRINTING, 0, u"NT EMF 1.008"});
   ASSERT_TRUE(StartDoc(port, 12));
   ASSERT_EQ(port->spooledMode, 1u);

@@ -1,6 +1,7 @@
 // The table of port-kind operations, one row per kind in protocol order.
 #include "core/port.h"
 #include "email/smtp_port.h"
+#include "ipp/ipp_job.h"
 #include "ipp/ipp_port.h"
 #include "transport/lpr_port.h"
 #include "transport/raw_port.h"
@@ -24,7 +25,7 @@ const PortFunc gPortFunc[PROTOCOL_COUNT] = {
     {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
      UnavailableDispConfigPort, LprOut, LprEndData},
     {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,
-     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+     UnavailableDispConfigPort, IppOut, IppEndData},
     {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
      UnavailableDispConfigPort, RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,

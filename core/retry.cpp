@@ -75,11 +75,7 @@ BOOL AskRestartJob(IniPort* port, DWORD code) {
     port->bytesDelivered = 0;
   }
   if (code >= kIppStatusFirst && code <= kIppStatusLast) {
-    char digits[8];
-    std::snprintf(digits, sizeof(digits), "%04x", unsigned(code));
-    char16_t argument[8] = {};
-    for (int i = 0; digits[i] && i < 7; ++i) argument[i] = char16_t(digits[i]);
-    ShowMessage(u"IPP_SEND_ERR_CODE", kStyleStop, argument);
+    ShowIppStatusCode(code);
     return FALSE;
   }
   // The job waits for the answer: the queue says why.
@@ -92,6 +88,14 @@ BOOL AskRestartJob(IniPort* port, DWORD code) {
 }
 
 }  // namespace
+
+void ShowIppStatusCode(DWORD code) {
+  char digits[16];
+  std::snprintf(digits, sizeof(digits), "%04x", unsigned(code));
+  char16_t argument[16] = {};
+  for (int i = 0; digits[i] && i < 15; ++i) argument[i] = char16_t(digits[i]);
+  ShowMessage(u"IPP_SEND_ERR_CODE", kStyleStop, argument);
+}
 
 const char16_t* FindRetryMessageKey(DWORD id) {
   for (const MsgIdKey* row = gMsgIDTable; row->id != 0; ++row) {

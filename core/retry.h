@@ -49,6 +49,8 @@ extern const DlgLayoutRow gDlgCover[kDlgCoverRows];
 // Decides from the port's error code whether to try again (1) or give up (0), asking the
 // user where the code calls for it. Never called with SpoolerSection held.
 BOOL ChkRetryFromError(IniPort* port);
+// Shows "IPP_SEND_ERR_CODE" with an IPP status code as four hexadecimal digits ("%04x").
+void ShowIppStatusCode(DWORD code);
 // 1 when an IPP printer reporting "processing" is simply busy (and closes any retry prompt);
 // 0 when its state reasons have the error severity or the printer is offline.
 BOOL ChkPrnStatProcessing(IniPort* port);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipp/ipp_port.h"
 #include "platform/registry.h"
 #include "testing/registry_dump.h"
 #include "testing/run_program.h"
@@ -105,6 +106,49 @@ TEST_F(Cli, StoredPasswordsAreMasked) {
   EXPECT_EQ(shown.out.find("ABC"), std::string::npos);
 }
 
+// The password of an IPP port comes from standard input, never from the command line, and is
+// stored only in its scrambled form.
+TEST_F(Cli, AnIppPortTakesAUserNameAndAPasswordFromStandardInput) {
+  const std::string password = "s3cret p\xC3\xA4ss";  // "s3cret päss"
+  ProgramResult added =
+      RunProgram(GetBuildBinFolder() + "/harbrane",
+                 {"--registry", registryPath_, "add-port", "ipp", "--name", "Auth", "--url",
+                  "ipp://127.0.0.1:631/printers/secure", "--user", "J\xC3\xBCrgen"},
+                 {}, password + "\n");
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, "") << "no prompt when standard input is no terminal";
+  ProgramResult shown = Harbrane({"show", "Auth"});
+  for (const char* line : {"UserName\tJ\xC3\xBCrgen\n", "Base64\t1\n", "PassWord\t********\n"}) {
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << " in\n" << shown.out;
+  }
+  EXPECT_EQ(shown.out.find("s3cret"), std::string::npos);
+  RegKey key;
+  ASSERT_EQ(OpenRegKey(HKEY_LOCAL_MACHINE,
+                       u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane "
+                       u"Port\\Ports\\Auth",
+                       KEY_READ, key.put()),
+            ERROR_SUCCESS);
+  BYTE stored[IPP_MAX_STORED_PASSWORD] = {};
+  DWORD size = sizeof(stored);
+  DWORD type = 0;
+  ASSERT_EQ(QueryRegValue(key.get(), u"PassWord", &type, stored, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(size, 2u + 11u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stored), size).find("s3cret"), std::string::npos);
+  char16_t decoded[65] = {};
+  DecordPassWord(decoded, stored);
+  EXPECT_EQ(std::u16string(decoded), u"s3cret p\u00e4ss");
+
+  // A password longer than the stored form holds is refused, and nothing is added.
+  ProgramResult refused = RunProgram(GetBuildBinFolder() + "/harbrane",
+                                     {"--registry", registryPath_, "add-port", "ipp", "--name",
+                                      "Long", "--url", "ipp://127.0.0.1/", "--user", "u"},
+                                     {}, std::string(65, 'p') + "\n");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("at most 64 characters"), std::string::npos) << refused.err;
+  EXPECT_EQ(Harbrane({"show", "Long"}).status, 1);
+}
+
 TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
   Add({"raw", "--name", "LPT_A", "--host", "10.0.0.5"});
   std::string before = DumpRegistry();
@@ -139,6 +183,9 @@ TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
       {{"add-port", "raw", "--name", "R", "--host", "a b"}, "bad host"},
       {{"add-port", "raw", "--name", "R", "--host", "x..y"}, "bad host"},
       {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--proxy", "-p:3128"}, "bad proxy"},
+      {{"add-port", "raw", "--name", "R", "--host", "h", "--user", "u"}, "--user is for ipp"},
+      {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--user", "a:b"}, "bad user name"},
+      {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--user", "u"}, "no password given"},
       {{"add-port", "tcp", "--name", "T", "--host", "h"}, "unknown port kind"},
       {{"add-port", "raw", "--name", "R", "--host", "h", "--bogus"}, "unknown option --bogus"},
       {{"frobnicate"}, "unknown command"},

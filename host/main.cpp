@@ -25,7 +25,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
     {"add-port",
      {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
-      "proxy", "system-proxy", "chunked", "server", "from", "to", "sender-name"}},
+      "proxy", "system-proxy", "chunked", "user", "server", "from", "to", "sender-name"}},
     {"show", {}},
     {"delete-port", {}},
     {"printer", {"port", "bidi"}},

@@ -10,8 +10,10 @@
 #include "core/registry_store.h"
 #include "host/display_text.h"
 #include "host/local_ports.h"
+#include "host/password_input.h"
 #include "host/port_settings_builder.h"
 #include "host/usage.h"
+#include "ipp/ipp_port.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
@@ -79,6 +81,54 @@ bool WritePortFlag(const std::u16string& name, const char16_t* valueName, DWORD 
   return OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_ALL_ACCESS, key.put()) ==
              ERROR_SUCCESS &&
          SetRegValue(key.get(), valueName, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
+}
+
+// Credentials for Basic authentication (RFC 7617): a user name of at most 64 characters
+// without a colon or control character, and a password of at most 64 characters up to
+// U+00FF (what the stored form keeps). The password comes from the terminal or standard
+// input, never from the command line.
+bool ReadCredentials(const std::string& userOption, std::u16string* user, std::u16string* password,
+                     std::string* error) {
+  *user = WideFromUtf8(userOption);
+  bool plain = !user->empty() && user->size() <= 64;
+  for (char16_t c : *user) plain = plain && c >= 0x20 && c != 0x7F && c != u':';
+  if (!plain) {
+    *error =
+        "bad user name \"" + userOption + "\" (1 to 64 characters, no colon or control character)";
+    return false;
+  }
+  std::string typed;
+  bool read = ReadPassword("Password for " + userOption + ": ", &typed);
+  *password = WideFromUtf8(typed);
+  explicit_bzero(typed.data(), typed.size());
+  if (!read) {
+    *error = "no password given (it is read from standard input, or asked for on a terminal)";
+    return false;
+  }
+  bool kept = password->size() <= 64;
+  for (char16_t c : *password) kept = kept && c <= 0xFF;
+  if (!kept) {
+    *error = "the password must be at most 64 characters, each up to U+00FF";
+    return false;
+  }
+  return true;
+}
+
+// Stores the credentials of an added IPP port and turns Basic authentication on.
+bool WriteCredentials(const std::u16string& name, const std::u16string& user,
+                      const std::u16string& password) {
+  RegKey key;
+  if (OpenRegKey(HKEY_LOCAL_MACHINE, PortKeyPath(name).c_str(), KEY_ALL_ACCESS, key.put()) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  BYTE stored[2 + 64];
+  DWORD size = EncodePassWord(stored, password.c_str());
+  bool written = SetRegValue(key.get(), u"UserName", REG_SZ, user.data(), DWORD(user.size() * 2)) ==
+                     ERROR_SUCCESS &&
+                 SetRegValue(key.get(), u"PassWord", REG_BINARY, stored, size) == ERROR_SUCCESS;
+  explicit_bzero(stored, sizeof(stored));
+  return written && WritePortFlag(name, u"Base64", 1);
 }
 
 }  // namespace
@@ -161,6 +211,15 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
         "written, an e-mail port always spools)",
         2);
   }
+  std::u16string user;
+  std::u16string password;
+  std::optional<std::string> userOption = GetOption(line, "user");
+  if (userOption && protocol != PROTOCOL_IPP) {
+    return ReportError("--user is for ipp ports (Basic authentication)", 2);
+  }
+  if (userOption && !ReadCredentials(*userOption, &user, &password, &error)) {
+    return ReportError(error, 2);
+  }
   std::string exists = "a port named \"" + *nameOption + "\" already exists";
   if (IsKnownPort(monitor, name)) return ReportError(exists);
 
@@ -180,6 +239,14 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   if (HasFlag(line, "non-spool") && !WritePortFlag(name, u"NonSpool", 1)) {
     return ReportError("port \"" + *nameOption +
                        "\" was added but its non-spool setting was not stored");
+  }
+  if (userOption) {
+    bool stored = WriteCredentials(name, user, password);
+    explicit_bzero(password.data(), password.size() * sizeof(char16_t));
+    if (!stored) {
+      return ReportError("port \"" + *nameOption +
+                         "\" was added but its credentials were not stored");
+    }
   }
   if (protocol == PROTOCOL_LPR &&
       ((lpr.nonRfcPorts && !WritePortFlag(name, u"NonRFCPorts", 1)) ||

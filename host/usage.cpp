@@ -24,11 +24,13 @@ constexpr CommandHelp kCommands[] = {
      "add-port raw --name N --host H [--port-num P]\n"
      "add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count] [--non-spool]\n"
      "add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked] "
-     "[--non-spool]\n"
+     "[--user NAME] [--non-spool]\n"
      "add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
      "    adds a port; --non-spool (LPR and IPP ports): a job of data type RAW whose size is\n"
      "    known is sent while it is written instead of spooled first (RAW ports always send\n"
-     "    so, e-mail ports always spool)\n"},
+     "    so, e-mail ports always spool); --user (IPP ports): Basic authentication as NAME,\n"
+     "    the password asked for on the terminal without echo, or else read as the first\n"
+     "    line of standard input\n"},
     {"show",
      "show NAME\n"
      "    the stored values of a port, tab-separated (passwords masked; control characters\n"

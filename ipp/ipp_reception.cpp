@@ -91,7 +91,10 @@ BOOL IppGetPrinterInfo(IniPort* port, DWORD query) {
     return FALSE;
   }
   BOOL result = IppRecvDate(port, ipp->statusSocket, SOCKET_CHECK_JOB_STOP);
-  if (result && query == IPP_QUERY_ACCEPTING && ipp->acceptingJobs == 0) {
+  // A printer that takes no jobs says so whatever its state: stopped or busy as well.
+  const bool answered =
+      result || port->errorCode == IPP_ERROR_PROCESSING || port->errorCode == IPP_ERROR_STOPPED;
+  if (answered && query == IPP_QUERY_ACCEPTING && ipp->acceptingJobs == 0) {
     port->errorCode = IPP_ERROR_NOT_ACCEPTING;
     result = FALSE;
   }

@@ -125,7 +125,7 @@ int my_strcmpi(std::string_view a, std::string_view b);
 
 // Asks the printer for its attributes (query kind of GetPrinterAttributes) on a status
 // connection of its own, and decodes the reply: 1 on success. Kind 1 with a printer that
-// does not accept jobs gives 106; a socket error 100.
+// does not accept jobs gives 106, also when it is busy or stopped; a socket error 100.
 BOOL IppGetPrinterInfo(IniPort* port, DWORD query);
 
 // Opens a connection to the printer, or to the proxy the port uses, into *socket: 1 when

@@ -1,11 +1,17 @@
-// Sending job data of the IPP port, framed as HTTP chunks when the port's Chunked setting is on.
+// Sending job data of the IPP port, framed as HTTP chunks when the port's Chunked setting is
+// on, with the recovery asked after each failed piece.
 #include <cstdio>
 #include <cstring>
 
+#include "core/job_pipeline.h"
+#include "core/port_list.h"
+#include "core/retry.h"
 #include "core/spl_mem.h"
+#include "ipp/ipp_job.h"
 #include "ipp/ipp_port.h"
 #include "ipp/ipp_request.h"
 #include "ipp/ipp_response.h"
+#include "platform/spooler.h"
 #include "transport/socket.h"
 
 namespace {
@@ -15,6 +21,37 @@ constexpr DWORD kChunkFraming = 32;
 
 }  // namespace
 
+void SetPortStatus(IniPort* port, DWORD set, DWORD clear) {
+  SplSemLock lock;
+  port->status = (port->status | set) & ~clear;
+}
+
+BOOL IppSendDataSub(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+                    DWORD flags) {
+  DWORD offset = 0;
+  while (!ChkJobStop(port)) {
+    DWORD got = 0;
+    BOOL done = SendPacket(port, socket, data + offset, length - offset, &got, flags);
+    *sent += got;
+    offset += got;
+    if (done) return TRUE;
+    if (ChkJobStopEx(port)) return FALSE;
+
+    SetPortStatus(port, PP_ERROR, 0);
+    if (port->errorCode == ERROR_CODE_TIMEOUT) {
+      // Why does the printer take nothing? A printer that answers as well as ever leaves the
+      // time-out as the reason.
+      IppChkPrnStatus(port, IPP_QUERY_STATE);
+      if (port->errorCode == 0) port->errorCode = ERROR_CODE_TIMEOUT;
+    }
+    if (!ChkRetryFromError(port)) {
+      SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_CANCEL);
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
 BOOL IppSendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
                  DWORD flags) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
@@ -23,7 +60,7 @@ BOOL IppSendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, D
   if (!ipp->chunked) {
     for (DWORD offset = 0; offset < length;) {
       DWORD piece = length - offset < kSocketPieceSize ? length - offset : kSocketPieceSize;
-      if (!SendPacket(port, socket, data + offset, piece, count, flags)) return FALSE;
+      if (!IppSendDataSub(port, socket, data + offset, piece, count, flags)) return FALSE;
       offset += piece;
     }
     return TRUE;
@@ -44,7 +81,7 @@ BOOL IppSendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, D
     std::memcpy(frame + line, data + offset, chunk);
     std::memcpy(frame + line + chunk, "\r\n", 2);
     DWORD pieceSent = 0;
-    done = SendPacket(port, socket, frame, DWORD(line) + chunk + 2, &pieceSent, flags);
+    done = IppSendDataSub(port, socket, frame, DWORD(line) + chunk + 2, &pieceSent, flags);
     // Only payload counts, not the framing around it.
     DWORD payload = pieceSent > DWORD(line) ? pieceSent - DWORD(line) : 0;
     *count += payload < chunk ? payload : chunk;

@@ -87,11 +87,11 @@ IppEvePrinter::IppEvePrinter(const std::string& make, const std::string& model) 
   for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
     WORD port = FreeLoopbackPort();
     if (port == 0) continue;
-    printer_ =
-        Spawn(kIppEvePrinter,
-              {"ippeveprinter", "-r", "off", "-n", "localhost", "-p", std::to_string(port), "-M",
-               make, "-m", model, "-c", "/bin/true", "-k", "-d", spool_, "Harbrane Test"},
-              dir_.file("log"), -1, {"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress_});
+    printer_ = Spawn(kIppEvePrinter,
+                     {"ippeveprinter", "-r", "off", "-n", "localhost", "-p", std::to_string(port),
+                      "-M", make, "-m", model, "-f", "application/pdf,application/postscript", "-c",
+                      "/bin/true", "-k", "-d", spool_, "Harbrane Test"},
+                     dir_.file("log"), -1, {"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress_});
     if (printer_ > 0 && StartPrinter(port)) return;
     Stop(&printer_);
   }

@@ -1,0 +1,40 @@
+// The printer check of the IPP port: what its state means for the job.
+#include "core/port_list.h"
+#include "ipp/ipp_job.h"
+#include "ipp/ipp_port.h"
+#include "ipp/ipp_request.h"
+#include "ipp/ipp_response.h"
+#include "platform/clock.h"
+#include "transport/socket.h"
+
+BOOL IppChkPrnStatus(IniPort* port, DWORD query) {
+  GetPrnStatusExitThread(port);
+  if (IppGetPrinterInfo(port, query)) return TRUE;
+
+  const auto* ipp = static_cast<const IppPort*>(port->settings);
+  switch (port->errorCode) {
+    case 0:
+      port->errorCode = IPP_ERROR_NOT_ASKED;
+      return FALSE;
+    case ERROR_CODE_TIMEOUT:
+      port->errorCode = IPP_ERROR_TIMEOUT;
+      return FALSE;
+    case IPP_ERROR_PROCESSING: {
+      // Busy, not broken: the job goes on, and the port says the printer is processing.
+      SplSemLock lock;
+      if ((ipp->reasonSeverity & IPP_SEVERITY_ERROR) == 0 &&
+          (port->printerState & PRINTER_STATUS_OFFLINE) == 0) {
+        port->printerState |= PRINTER_STATUS_PROCESSING;
+      }
+      return TRUE;
+    }
+    case IPP_ERROR_STOPPED:
+      if (ipp->reasonSeverity & IPP_SEVERITY_ERROR) GetPrnStatusCreateThread(port);
+      return TRUE;
+    case IPP_ERROR_NOT_ACCEPTING:
+      Sleep(IPP_NOT_ACCEPTING_WAIT);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,165 @@
+// The status watch of the IPP port: while the printer reports an error during a job, a thread
+// asks it for its state every 30 s until it recovers or the job ends.
+#include <cstring>
+
+#include "core/port_list.h"
+#include "core/spl_mem.h"
+#include "ipp/ipp_job.h"
+#include "ipp/ipp_port.h"
+#include "ipp/ipp_request.h"
+#include "ipp/ipp_response.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace {
+
+// What the watch thread works on. Its queries go through a port record of its own (own
+// status connection, own error code), so they never touch what the job's thread uses; only
+// the printer state, the severity and the request counter are shared, under SpoolerSection.
+struct PrinterWatch {
+  IniPort* port;
+  IniPort probe;
+  IppPort settings;
+  char16_t* userName;
+};
+
+char16_t* CopyText(const char16_t* text) {
+  if (!text) return nullptr;
+  size_t length = 0;
+  while (text[length]) ++length;
+  auto* copy = static_cast<char16_t*>(AllocSplMem((length + 1) * sizeof(char16_t)));
+  if (copy) std::memcpy(copy, text, length * sizeof(char16_t));
+  return copy;
+}
+
+// A watch for the port's job as it stands now, or null.
+PrinterWatch* NewWatch(IniPort* port) {
+  auto* watch = static_cast<PrinterWatch*>(AllocSplMem(sizeof(PrinterWatch)));
+  if (!watch) return nullptr;
+  watch->port = port;
+  watch->settings = *static_cast<const IppPort*>(port->settings);
+  watch->settings.statusSocket = INVALID_SOCKET;
+  watch->settings.printerDescription = nullptr;
+  watch->settings.watchEvent = nullptr;
+  watch->settings.watchThread = nullptr;
+  watch->userName = CopyText(port->userName);
+  IniPort& probe = watch->probe;
+  probe.status = PP_STARTDOC;
+  probe.jobId = port->jobId;
+  probe.socket = INVALID_SOCKET;
+  probe.spoolFile = INVALID_HANDLE_VALUE;
+  probe.timeout = port->timeout;
+  probe.protocol = PROTOCOL_IPP;
+  probe.printerState = port->printerState;
+  probe.userName = watch->userName;
+  probe.settings = &watch->settings;
+  return watch;
+}
+
+void FreeWatch(PrinterWatch* watch) {
+  FreeSplMem(watch->userName);
+  FreeSplMem(watch);
+}
+
+}  // namespace
+
+BOOL GetPrnStatusCreateThread(IniPort* port) {
+  auto* ipp = static_cast<IppPort*>(port->settings);
+  {
+    SplSemLock lock;
+    if (port->status & PP_IPP_WATCH_WANT) return TRUE;
+  }
+  // A watch that ended on its own has left its thread handle.
+  GetPrnStatusExitThread(port);
+
+  PrinterWatch* watch = NewWatch(port);
+  HANDLE event = watch ? CreateEventW(nullptr, FALSE, FALSE, nullptr) : nullptr;
+  if (!event) {
+    if (watch) FreeWatch(watch);
+    return FALSE;
+  }
+  {
+    SplSemLock lock;
+    port->status |= PP_IPP_WATCH_WANT;
+    ipp->watchEvent = event;
+  }
+  // CreateLowPriorityThread asks for the 16384-byte stack and the lowest priority.
+  HANDLE thread = CreateLowPriorityThread(GetPrnStatus, watch);
+  SplSemLock lock;
+  ipp->watchThread = thread;
+  if (thread) return TRUE;
+  port->status &= ~PP_IPP_WATCH_WANT;
+  CloseHandle(ipp->watchEvent);
+  ipp->watchEvent = nullptr;
+  FreeWatch(watch);
+  return FALSE;
+}
+
+DWORD GetPrnStatus(void* parameter) {
+  auto* watch = static_cast<PrinterWatch*>(parameter);
+  IniPort* port = watch->port;
+  auto* ipp = static_cast<IppPort*>(port->settings);
+  HANDLE event;
+  {
+    SplSemLock lock;
+    const bool wanted = (port->status & PP_IPP_WATCH_WANT) != 0;
+    if (!wanted || ipp->statusSocket != INVALID_SOCKET) {
+      // Stopped before it began, or the job is asking the printer itself.
+      port->status &= ~PP_IPP_WATCH_WANT;
+      FreeWatch(watch);
+      return 0;
+    }
+    port->status |= PP_IPP_WATCH_RUN;
+    event = ipp->watchEvent;
+  }
+  for (;;) {
+    WaitForSingleObject(event, IPP_WATCH_INTERVAL);
+    {
+      SplSemLock lock;
+      if ((port->status & PP_IPP_WATCH_WANT) == 0 || (port->status & PP_STARTDOC) == 0) break;
+      // Request ids count per port, whoever asks.
+      watch->settings.requestCounter = ipp->requestCounter++;
+      watch->probe.jobStatus = port->jobStatus;
+    }
+    const BOOL answered = IppGetPrinterInfo(&watch->probe, IPP_QUERY_STATE);
+    bool error;
+    {
+      SplSemLock lock;
+      port->printerState = watch->probe.printerState;
+      ipp->reasonSeverity = watch->settings.reasonSeverity;
+      error = (watch->settings.reasonSeverity & IPP_SEVERITY_ERROR) != 0;
+    }
+    if (answered || !error) break;
+  }
+  SplSemLock lock;
+  CloseHandle(ipp->watchEvent);
+  ipp->watchEvent = nullptr;
+  port->status &= ~(PP_IPP_WATCH_WANT | PP_IPP_WATCH_RUN);
+  FreeWatch(watch);
+  return 0;
+}
+
+BOOL GetPrnStatusExitThread(IniPort* port) {
+  auto* ipp = static_cast<IppPort*>(port->settings);
+  if (!ipp) return TRUE;
+  HANDLE thread;
+  {
+    SplSemLock lock;
+    port->status &= ~PP_IPP_WATCH_WANT;
+    if (ipp->watchEvent) SetEvent(ipp->watchEvent);
+    thread = ipp->watchThread;
+    ipp->watchThread = nullptr;
+  }
+  if (thread) {
+    while (WaitForSingleObject(thread, IPP_WATCH_END_POLL) == WAIT_TIMEOUT) {
+    }
+    CloseHandle(thread);
+  }
+  SplSemLock lock;
+  // A thread that ended before its loop leaves the event behind.
+  if (ipp->watchEvent && (port->status & PP_IPP_WATCH_RUN) == 0) {
+    CloseHandle(ipp->watchEvent);
+    ipp->watchEvent = nullptr;
+  }
+  return (port->status & PP_IPP_WATCH_RUN) == 0 ? TRUE : FALSE;
+}
