@@ -28,5 +28,5 @@ const PortFunc gPortFunc[PROTOCOL_COUNT] = {
     {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
      UnavailableDispConfigPort, RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
-     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+     UnavailableDispConfigPort, SmtpOut, SmtpEndData},
 };

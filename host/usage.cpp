@@ -26,7 +26,10 @@ constexpr CommandHelp kCommands[] = {
      "add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked] "
      "[--non-spool]\n"
      "add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
-     "    adds a port; --non-spool (LPR and IPP ports): a job of data type RAW whose size is\n"
+     "    [--auth-id ID [--password-stdin]] [--charset us-ascii|iso-2022-jp|iso-8859-1]\n"
+     "    [--cover-page]\n"
+     "    adds a port; --password-stdin reads the SMTP password from the first line of\n"
+     "    standard input; --non-spool (LPR and IPP ports): a job of data type RAW whose size is\n"
      "    known is sent while it is written instead of spooled first (RAW ports always send\n"
      "    so, e-mail ports always spool)\n"},
     {"show",

@@ -116,3 +116,39 @@ bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes, 
   errno = error;
   return false;
 }
+
+bool WriteNewPrivateFile(const std::string& path, const void* data, size_t size,
+                         std::string* problem) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) == 0) {
+    *problem = Judge(named);
+    if (!problem->empty()) return false;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *problem = std::strerror(errno);
+      return false;
+    }
+  }
+  // O_EXCL with O_NOFOLLOW: a name planted meanwhile, a link even, is never written through.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *problem = std::strerror(errno);
+    return false;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    ssize_t put = write(fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(put);
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  *problem = std::strerror(error);
+  unlink(path.c_str());
+  return false;
+}

@@ -24,3 +24,10 @@ bool IsMissingOrOwnFile(const std::string& path, std::string* problem);
 // for anything else that is not a regular file, EFBIG for one too large.
 bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes,
                      mode_t* mode = nullptr);
+
+// Writes a file anew with mode 0600 (readable by this user only): an existing regular file
+// of this user at the name is replaced; a symbolic link, anything that is not a regular
+// file, and a file of another user are refused and left untouched. False with *problem set
+// when the file could not be written whole (a part written is removed).
+bool WriteNewPrivateFile(const std::string& path, const void* data, size_t size,
+                         std::string* problem);
