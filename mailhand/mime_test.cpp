@@ -79,7 +79,9 @@ TEST(Mime, Base64LinesDoNotDependOnHowTheDataIsCut) {
     size_t end = whole.find("\r\n", start);
     ASSERT_NE(end, std::string::npos);
     EXPECT_LE(end - start, 76u);
-    if (end + 2 < whole.size()) EXPECT_EQ(end - start, 76u);
+    if (end + 2 < whole.size()) {
+      EXPECT_EQ(end - start, 76u);
+    }
     joined += whole.substr(start, end - start);
     start = end + 2;
   }
