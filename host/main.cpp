@@ -24,9 +24,10 @@ namespace {
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
     {"add-port",
-     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
-      "proxy", "system-proxy", "chunked", "server", "from", "to", "sender-name", "auth-id",
-      "password-stdin", "charset", "cover-page"}},
+     {"name",       "host",        "port-num",    "queue",        "non-rfc-ports",  "no-byte-count",
+      "non-spool",  "url",         "proxy",       "system-proxy", "chunked",        "server",
+      "from",       "to",          "sender-name", "auth-id",      "password-stdin", "charset",
+      "cover-page", "divide-size", "receipt"}},
     {"show", {}},
     {"delete-port", {}},
     {"printer", {"port", "bidi"}},
@@ -76,11 +77,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(
-          argc, argv, {"registry", "level",   "name", "host",  "port-num",    "queue",   "url",
-                       "proxy",    "server",  "from", "to",    "sender-name", "auth-id", "charset",
-                       "port",     "printer", "user", "title", "datatype",    "view",    "lang"},
-          &line, &error)) {
+  if (!ParseCommandLine(argc, argv,
+                        {"registry", "level",    "name",        "host", "port-num", "queue",
+                         "url",      "proxy",    "server",      "from", "to",       "sender-name",
+                         "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
+                         "title",    "datatype", "view",        "lang"},
+                        &line, &error)) {
     return ReportError(error, 2);
   }
   if (line.words.empty()) {

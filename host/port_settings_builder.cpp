@@ -184,6 +184,20 @@ bool BuildSmtpSettings(const CommandLine& line, const std::string* password, Smt
     settings->charCode = WORD(found - std::begin(kCharsets));
   }
   settings->coverPage = HasFlag(line, "cover-page") ? 1 : 0;
+  settings->recvConf = HasFlag(line, "receipt") ? 1 : 0;
+  if (std::optional<std::string> size = GetOption(line, "divide-size")) {
+    DWORD kilobytes = 0;
+    bool digits =
+        !size->empty() && size->size() <= 7 &&
+        std::all_of(size->begin(), size->end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) kilobytes = DWORD(std::stoul(*size));
+    if (!digits || kilobytes == 0) {
+      *error = "bad --divide-size \"" + *size + "\" (kilobytes, 1 to 9999999)";
+      return false;
+    }
+    settings->divideFile = 1;
+    settings->divideSize = kilobytes;
+  }
   if (settings->authId[0]) settings->authType = 1;
   if (password) {
     if (!settings->authId[0]) {

@@ -182,6 +182,56 @@ TEST_F(PrintEmail, EveryDestinationGetsAMessageOfItsOwn) {
   }
 }
 
+// A job larger than the split size goes as message/partial parts of at most that size,
+// headers included, which join to the whole message.
+TEST_F(PrintEmail, LargeJobsAreSplitIntoPartsThatJoinToTheWholeMessage) {
+  StartServer(Plain());
+  struct Case {
+    const char* kilobytes;
+    size_t jobSize;
+    size_t fewestParts;
+  } cases[] = {{"50", 1024 * 1024, 27}, {"1024", 3 * 1024 * 1024 + 1, 4}};
+  size_t stored = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kilobytes);
+    std::string port = std::string("SPLIT") + c.kilobytes;
+    AddMailPort(port, "office@example.test", {"--divide-size", c.kilobytes, "--receipt"});
+    std::string job = "%PDF-1.5\n" + PatternedBytes(c.jobSize - 9, 11);
+    ProgramResult printed = PrintFile(port, WriteDocument(port, job));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    size_t parts = server_->Count() - stored;
+    EXPECT_GE(parts, c.fewestParts);
+    const size_t limit = std::stoul(c.kilobytes) * 1024;
+    for (size_t n = stored + 1; n <= stored + parts; ++n) {
+      struct stat info;
+      ASSERT_EQ(stat(server_->MessagePath(n).c_str(), &info), 0);
+      EXPECT_LE(size_t(info.st_size), limit) << "part " << n - stored;
+    }
+    DecodedMail mail;
+    ASSERT_TRUE(server_->DecodeJoined(stored + 1, parts, &mail)) << mail.fields["error"];
+    EXPECT_EQ(mail.fields["parts"], std::to_string(parts));
+    EXPECT_EQ(mail.attachment.size(), job.size());
+    EXPECT_TRUE(mail.attachment == job) << "the joined attachment differs from the job";
+    EXPECT_EQ(mail.fields["attachment-type"], "application/pdf");
+    EXPECT_EQ(mail.fields["outer-From"], "printer@example.test");
+    EXPECT_EQ(mail.fields["outer-To"], "office@example.test");
+    EXPECT_EQ(mail.fields["outer-Disposition-Notification-To"], "printer@example.test");
+    EXPECT_TRUE(mail.fields["Subject"].starts_with("SMTP"));
+    EXPECT_EQ(mail.fields["defects"], "0");
+    EXPECT_TRUE(SpoolFiles().empty());
+    stored += parts;
+  }
+
+  // A job that fits is sent whole.
+  AddMailPort("FITS", "office@example.test", {"--divide-size", "50"});
+  ProgramResult printed = PrintFile("FITS", WriteDocument("fits", "small"));
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  ASSERT_EQ(server_->Count(), stored + 1);
+  DecodedMail mail;
+  ASSERT_TRUE(server_->Decode(stored + 1, &mail));
+  EXPECT_EQ(mail.attachment, "small");
+}
+
 TEST_F(PrintEmail, SenderNamesAreEncodedInTheChosenCharacterSet) {
   StartServer(Plain());
   struct Case {

@@ -27,9 +27,11 @@ constexpr CommandHelp kCommands[] = {
      "[--non-spool]\n"
      "add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
      "    [--auth-id ID [--password-stdin]] [--charset us-ascii|iso-2022-jp|iso-8859-1]\n"
-     "    [--cover-page]\n"
+     "    [--cover-page] [--divide-size KB] [--receipt]\n"
      "    adds a port; --password-stdin reads the SMTP password from the first line of\n"
-     "    standard input; --non-spool (LPR and IPP ports): a job of data type RAW whose size is\n"
+     "    standard input; --divide-size mails larger jobs in parts of at most KB kilobytes;\n"
+     "    --receipt asks for a receipt; --non-spool (LPR and IPP ports): a job of data type RAW "
+     "whose size is\n"
      "    known is sent while it is written instead of spooled first (RAW ports always send\n"
      "    so, e-mail ports always spool)\n"},
     {"show",

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <functional>
 #include <set>
 
 #include "mailhand/mime.h"
@@ -86,6 +87,49 @@ class DataWriter {
   bool atLineStart_ = true;
 };
 
+// Cuts a stream of whole lines into fragments of at most budget bytes (at least one line
+// each), so that every fragment ends at a line end (RFC 2046 5.2.2 message/partial).
+class Fragmenter {
+ public:
+  Fragmenter(size_t budget, std::function<bool()> startPart,
+             std::function<bool(std::string_view)> put)
+      : budget_(budget), startPart_(std::move(startPart)), put_(std::move(put)) {}
+
+  bool Put(std::string_view lines) {
+    size_t run = 0;
+    for (size_t position = 0; position < lines.size();) {
+      size_t end = lines.find("\r\n", position);
+      end = end == std::string_view::npos ? lines.size() : end + 2;
+      if (parts_ == 0 || (used_ > 0 && used_ + (end - position) > budget_)) {
+        if (position > run && !put_(lines.substr(run, position - run))) return false;
+        run = position;
+        if (!startPart_()) return false;
+        ++parts_;
+        used_ = 0;
+      }
+      used_ += end - position;
+      position = end;
+    }
+    return lines.size() == run || put_(lines.substr(run));
+  }
+  size_t parts() const { return parts_; }
+
+ private:
+  size_t budget_;
+  std::function<bool()> startPart_;
+  std::function<bool(std::string_view)> put_;
+  size_t parts_ = 0;
+  size_t used_ = 0;
+};
+
+// What a message of the job holds after its envelope headers: the MIME headers, the text
+// part and the attachment's headers (head), the attachment from the spool file, the closing
+// boundary (tail).
+struct MessageBody {
+  std::string head;
+  std::string tail;
+};
+
 class Session {
  public:
   Session(const MailJob& job, const ProgramSettings& settings, std::string* problem)
@@ -106,7 +150,11 @@ class Session {
   }
   MailExit Greet();
   MailExit LogIn();
-  MailExit WriteMessage(const std::string& destination, OwnFileReader* spool);
+  MailExit Begin(const std::string& destination);
+  MailExit End();
+  MailExit Stream(const std::string& spoolFilePath, const MessageBody& body,
+                  const std::function<bool(std::string_view)>& put);
+  std::string EnvelopeHeaders(const std::string& destination, const std::string& messageId);
 
   const MailJob& job_;
   const ProgramSettings& settings_;
@@ -182,86 +230,15 @@ MailExit Session::LogIn() {
   return Fail(kMailAuthRefused, "the login was refused: " + Said(reply));
 }
 
-MailExit Session::WriteMessage(const std::string& destination, OwnFileReader* spool) {
-  // The first bytes tell the kind of document.
-  std::string head(kReadChunk, '\0');
-  long got = spool->Read(head.data(), head.size());
-  if (got < 0) return Fail(kMailSpoolFile, "cannot read the spool file");
-  head.resize(size_t(got));
-  ContentKind kind = GuessContentKind(head);
-
-  std::string subject = job_.subject.empty() ? job_.jobName : job_.subject;
-  std::string bodyText = job_.body.empty() ? job_.jobName : job_.body;
-  std::string charset;
-  std::string body = WithCrLf(ConvertText(bodyText, job_.charCode, &charset));
-  bool sevenBit = std::all_of(body.begin(), body.end(),
-                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  size_t domainAt = job_.senderAddr.find('@');
-  std::string boundary = "=_harbrane_" + RandomHex(12);
-  std::string fileName = (job_.jobName.empty() ? std::string("job") : job_.jobName) + kind.ending;
-
-  std::string headers;
-  headers += "From: " + FormatMailbox(job_.senderName, job_.senderAddr, job_.charCode) + "\r\n";
-  headers += "To: " + destination + "\r\n";
-  headers += "Date: " + MailDate(std::time(nullptr)) + "\r\n";
-  headers += "Message-ID: <" + RandomHex(16) + "." + job_.jobName +
-             job_.senderAddr.substr(domainAt) + ">\r\n";
-  headers += "Subject: " + EncodeHeaderText(subject, job_.charCode) + "\r\n";
-  if (job_.recvConf == 1) headers += "Disposition-Notification-To: " + job_.senderAddr + "\r\n";
-  headers += "MIME-Version: 1.0\r\n";
-  headers += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
-  headers += "--" + boundary + "\r\n";
-  headers += "Content-Type: text/plain; charset=" + charset + "\r\n";
-  if (sevenBit) {
-    headers += "Content-Transfer-Encoding: 7bit\r\n\r\n" + body;
-  } else {
-    headers += "Content-Transfer-Encoding: base64\r\n\r\n";
-    Base64Lines lines;
-    lines.Add(body.data(), body.size(), &headers);
-    lines.Finish(&headers);
-  }
-  headers += "--" + boundary + "\r\n";
-  headers += "Content-Type: " + std::string(kind.type) + "; name=\"" + fileName + "\"\r\n";
-  headers += "Content-Disposition: attachment; filename=\"" + fileName + "\"\r\n";
-  headers += "Content-Transfer-Encoding: base64\r\n\r\n";
-
-  DataWriter writer(&connection_);
-  if (!writer.Put(headers)) return Fail(kMailProtocol, "the connection broke during the message");
-  // The document, streamed: a chunk read, encoded and queued at a time.
-  Base64Lines lines;
-  std::string encoded;
-  std::string chunk = std::move(head);
-  for (;;) {
-    encoded.clear();
-    lines.Add(chunk.data(), chunk.size(), &encoded);
-    if (!connection_.Write(encoded)) {
-      return Fail(kMailProtocol, "the connection broke during the message");
-    }
-    if (chunk.empty()) break;
-    chunk.resize(kReadChunk);
-    got = spool->Read(chunk.data(), chunk.size());
-    if (got < 0) return Fail(kMailSpoolFile, "cannot read the spool file");
-    chunk.resize(size_t(got));
-  }
-  encoded.clear();
-  lines.Finish(&encoded);
-  encoded += "--" + boundary + "--\r\n";
-  if (!connection_.Write(encoded)) {
-    return Fail(kMailProtocol, "the connection broke during the message");
-  }
-  return kMailSent;
-}
-
-MailExit Session::Send(const std::string& destination, const std::string& spoolFilePath) {
-  OwnFileReader spool;
-  std::string why;
-  if (!spool.Open(spoolFilePath, &why)) {
-    return Fail(kMailSpoolFile, "cannot open the spool file " + spoolFilePath + ": " + why);
-  }
-  SmtpReply reply = connection_.Command("MAIL FROM:<" + job_.senderAddr + ">");
+// MAIL FROM, RCPT TO and DATA of one message; a receipt is asked for by DSN (RFC 3461)
+// where the server offers it.
+MailExit Session::Begin(const std::string& destination) {
+  bool dsn = job_.recvConf == 1 && extensions_.keywords.count("DSN") > 0;
+  SmtpReply reply =
+      connection_.Command("MAIL FROM:<" + job_.senderAddr + ">" + (dsn ? " RET=HDRS" : ""));
   if (reply.code == 0) return Fail(kMailProtocol, "MAIL FROM: " + Said(reply));
   if (reply.code != 250) return Fail(kMailSenderRefused, "the sender was refused: " + Said(reply));
-  reply = connection_.Command("RCPT TO:<" + destination + ">");
+  reply = connection_.Command("RCPT TO:<" + destination + ">" + (dsn ? " NOTIFY=SUCCESS" : ""));
   if (reply.code == 0) return Fail(kMailProtocol, "RCPT TO: " + Said(reply));
   if (reply.code != 250 && reply.code != 251) {
     return Fail(kMailRecipientRefused,
@@ -271,16 +248,163 @@ MailExit Session::Send(const std::string& destination, const std::string& spoolF
   if (reply.code != 354) {
     return Fail(reply.code ? kMailMessageRefused : kMailProtocol, "DATA: " + Said(reply));
   }
-  if (MailExit written = WriteMessage(destination, &spool)) return written;
-  // The end of the data (RFC 5321 4.1.1.4): the message ends with CR LF already.
+  return kMailSent;
+}
+
+// The end of the data (RFC 5321 4.1.1.4); what was written ends with CR LF already.
+MailExit Session::End() {
   if (!connection_.Write(".\r\n") || !connection_.Flush()) {
     return Fail(kMailProtocol, "the connection broke during the message");
   }
-  reply = connection_.ReadReply();
+  SmtpReply reply = connection_.ReadReply();
   if (reply.code == 0) return Fail(kMailProtocol, "after the message: " + Said(reply));
-  if (reply.code != 250)
+  if (reply.code != 250) {
     return Fail(kMailMessageRefused, "the message was refused: " + Said(reply));
+  }
   return kMailSent;
+}
+
+// Feeds the body to put in pieces of whole lines, the spool file read from its start a
+// chunk at a time and encoded as it goes.
+MailExit Session::Stream(const std::string& spoolFilePath, const MessageBody& body,
+                         const std::function<bool(std::string_view)>& put) {
+  OwnFileReader spool;
+  std::string why;
+  if (!spool.Open(spoolFilePath, &why)) {
+    return Fail(kMailSpoolFile, "cannot open the spool file " + spoolFilePath + ": " + why);
+  }
+  const MailExit broken = kMailProtocol;
+  if (!put(body.head)) return Fail(broken, "the connection broke during the message");
+  Base64Lines lines;
+  std::string chunk(kReadChunk, '\0');
+  std::string encoded;
+  for (;;) {
+    long got = spool.Read(chunk.data(), chunk.size());
+    if (got < 0) return Fail(kMailSpoolFile, "cannot read the spool file");
+    encoded.clear();
+    if (got == 0) {
+      lines.Finish(&encoded);
+      encoded += body.tail;
+    } else {
+      lines.Add(chunk.data(), size_t(got), &encoded);
+    }
+    if (!encoded.empty() && !put(encoded)) {
+      return Fail(broken, "the connection broke during the message");
+    }
+    if (got == 0) return kMailSent;
+  }
+}
+
+std::string Session::EnvelopeHeaders(const std::string& destination, const std::string& messageId) {
+  std::string headers;
+  headers += "From: " + FormatMailbox(job_.senderName, job_.senderAddr, job_.charCode) + "\r\n";
+  headers += "To: " + destination + "\r\n";
+  headers += "Date: " + MailDate(std::time(nullptr)) + "\r\n";
+  headers += "Message-ID: <" + messageId + ">\r\n";
+  if (job_.recvConf == 1) headers += "Disposition-Notification-To: " + job_.senderAddr + "\r\n";
+  return headers;
+}
+
+MailExit Session::Send(const std::string& destination, const std::string& spoolFilePath) {
+  // The first bytes tell the kind of document.
+  ContentKind kind;
+  {
+    OwnFileReader spool;
+    std::string why;
+    if (!spool.Open(spoolFilePath, &why)) {
+      return Fail(kMailSpoolFile, "cannot open the spool file " + spoolFilePath + ": " + why);
+    }
+    std::string head(64, '\0');
+    long got = spool.Read(head.data(), head.size());
+    if (got < 0) return Fail(kMailSpoolFile, "cannot read the spool file");
+    head.resize(size_t(got));
+    kind = GuessContentKind(head);
+  }
+
+  std::string subject =
+      "Subject: " +
+      EncodeHeaderText(job_.subject.empty() ? job_.jobName : job_.subject, job_.charCode) + "\r\n";
+  std::string charset;
+  std::string text =
+      WithCrLf(ConvertText(job_.body.empty() ? job_.jobName : job_.body, job_.charCode, &charset));
+  bool sevenBit = std::all_of(text.begin(), text.end(),
+                              [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+                  text.size() < 998;
+  std::string domain = job_.senderAddr.substr(job_.senderAddr.find('@'));
+  std::string messageId = RandomHex(16) + "." + job_.jobName + domain;
+  std::string boundary = "=_harbrane_" + RandomHex(12);
+  std::string fileName = (job_.jobName.empty() ? std::string("job") : job_.jobName) + kind.ending;
+
+  // The MIME entity: the text part, then the job.
+  MessageBody body;
+  body.head = "MIME-Version: 1.0\r\n";
+  body.head += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+  body.head += "--" + boundary + "\r\n";
+  body.head += "Content-Type: text/plain; charset=" + charset + "\r\n";
+  if (sevenBit) {
+    body.head += "Content-Transfer-Encoding: 7bit\r\n\r\n" + text;
+  } else {
+    body.head += "Content-Transfer-Encoding: base64\r\n\r\n";
+    Base64Lines lines;
+    lines.Add(text.data(), text.size(), &body.head);
+    lines.Finish(&body.head);
+  }
+  body.head += "--" + boundary + "\r\n";
+  body.head += "Content-Type: " + std::string(kind.type) + "; name=\"" + fileName + "\"\r\n";
+  body.head += "Content-Disposition: attachment; filename=\"" + fileName + "\"\r\n";
+  body.head += "Content-Transfer-Encoding: base64\r\n\r\n";
+  body.tail = "--" + boundary + "--\r\n";
+
+  DataWriter writer(&connection_);
+  auto send = [&writer](std::string_view lines) { return writer.Put(lines); };
+  if (job_.divideFile != 1 || job_.divideSize == 0) {
+    if (MailExit begun = Begin(destination)) return begun;
+    std::string headers = EnvelopeHeaders(destination, messageId) + subject;
+    if (!writer.Put(headers)) return Fail(kMailProtocol, "the connection broke during the message");
+    if (MailExit streamed = Stream(spoolFilePath, body, send)) return streamed;
+    return End();
+  }
+
+  // Split: the encapsulated message (its Message-ID, Subject and MIME headers first) in
+  // message/partial parts of at most DivideSize kilobytes each, headers included.
+  body.head = "Message-ID: <" + messageId + ">\r\n" + subject + body.head;
+  auto partHeaders = [&](size_t number, size_t total) {
+    return EnvelopeHeaders(destination, RandomHex(16) + "." + job_.jobName + domain) + subject +
+           "MIME-Version: 1.0\r\nContent-Type: message/partial; id=\"" + messageId +
+           "\"; number=" + std::to_string(number) + "; total=" + std::to_string(total) + "\r\n\r\n";
+  };
+  size_t limit = size_t(job_.divideSize) * 1024;
+  size_t largestHeaders = partHeaders(999999, 999999).size();
+  size_t budget = limit > largestHeaders + 80 ? limit - largestHeaders : 80;
+  // Counted first, so that every part can carry the total.
+  Fragmenter counter(
+      budget, [] { return true; }, [](std::string_view) { return true; });
+  if (MailExit counted = Stream(
+          spoolFilePath, body, [&counter](std::string_view lines) { return counter.Put(lines); })) {
+    return counted;
+  }
+  const size_t total = counter.parts();
+  size_t number = 0;
+  MailExit failed = kMailSent;
+  std::string failure;  // what a part's transaction met, before the stream says it stopped
+  auto startPart = [&]() {
+    if (number > 0) failed = End();
+    if (!failed) failed = Begin(destination);
+    if (failed) {
+      failure = *problem_;
+      return false;
+    }
+    writer = DataWriter(&connection_);
+    return writer.Put(partHeaders(++number, total));
+  };
+  Fragmenter parts(budget, startPart, send);
+  MailExit streamed =
+      Stream(spoolFilePath, body, [&parts](std::string_view lines) { return parts.Put(lines); });
+  if (failed) return Fail(failed, failure);
+  if (streamed) return streamed;
+  if (parts.parts() != total)
+    return Fail(kMailSpoolFile, "the spool file changed while it was sent");
+  return End();
 }
 
 }  // namespace

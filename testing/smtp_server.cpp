@@ -92,12 +92,19 @@ std::string SmtpServer::Recipients(size_t n) const {
 }
 
 bool SmtpServer::Decode(size_t n, DecodedMail* mail) const {
-  std::string out = folder_ + "/decoded" + std::to_string(n);
+  return DecodeJoined(n, 1, mail);
+}
+
+bool SmtpServer::DecodeJoined(size_t first, size_t count, DecodedMail* mail) const {
+  std::string out = folder_ + "/decoded" + std::to_string(first) + "-" + std::to_string(count);
   mkdir(out.c_str(), 0700);
-  ProgramResult decoded =
-      RunProgram(kSystemPython,
-                 {PeerScript("mail_parts.py"), mailDir_ + "/" + std::to_string(n) + ".eml", out});
-  if (decoded.status != 0) return false;
+  std::vector<std::string> arguments = {PeerScript("mail_parts.py"), out};
+  for (size_t n = first; n < first + count; ++n) arguments.push_back(MessagePath(n));
+  ProgramResult decoded = RunProgram(kSystemPython, arguments);
+  if (decoded.status != 0) {
+    mail->fields["error"] = decoded.err;
+    return false;
+  }
   *mail = {};
   std::istringstream lines(decoded.out);
   for (std::string line; std::getline(lines, line);) {
@@ -107,6 +114,10 @@ bool SmtpServer::Decode(size_t n, DecodedMail* mail) const {
   mail->attachment = ReadAll(out + "/attachment");
   mail->text = ReadAll(out + "/text");
   return true;
+}
+
+std::string SmtpServer::MessagePath(size_t n) const {
+  return mailDir_ + "/" + std::to_string(n) + ".eml";
 }
 
 std::string SmtpServer::log() const {

@@ -45,6 +45,10 @@ class SmtpServer {
   std::string Recipients(size_t n) const;
   // Decodes message n (from 1); false when it cannot.
   bool Decode(size_t n, DecodedMail* mail) const;
+  // Joins the message/partial parts first to first + count - 1 and decodes the message;
+  // false when they do not make one (fields["error"] says why).
+  bool DecodeJoined(size_t first, size_t count, DecodedMail* mail) const;
+  std::string MessagePath(size_t n) const;
   std::string log() const;
 
  private:
