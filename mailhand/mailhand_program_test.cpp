@@ -22,12 +22,10 @@ class MailhandProgram : public RegistryTest {
     server_ = std::make_unique<SmtpServer>(dir_.file("smtp"), SmtpServerOptions{});
     ASSERT_TRUE(server_->ok()) << server_->log();
     // The install folder names the server's port and certificate.
-    std::string install = dir_.file("install");
-    ASSERT_EQ(mkdir(install.c_str(), 0700), 0);
-    std::ofstream(install + "/Mailhand.ini")
-        << "[SMTP]\nPort=" << server_->port() << "\nTLS=starttls\nCAFile=" << server_->certificate()
-        << "\n";
-    std::u16string folder = WideFromUtf8(install);
+    install_ = dir_.file("install");
+    ASSERT_EQ(mkdir(install_.c_str(), 0700), 0);
+    WriteProgramSettings("starttls");
+    std::u16string folder = WideFromUtf8(install_);
     HKEY monitor = nullptr;
     ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, smtp_hand_over::kMonitorKey, KEY_ALL_ACCESS,
                            &monitor, nullptr),
@@ -48,10 +46,17 @@ class MailhandProgram : public RegistryTest {
     return RunProgram(GetBuildBinFolder() + "/Mailhand", {"/A" + spool},
                       {"HARBRANE_REGISTRY=" + registryPath_});
   }
+  void WriteProgramSettings(const std::string& tls) {
+    ASSERT_FALSE(install_.empty());
+    std::ofstream(install_ + "/Mailhand.ini")
+        << "[SMTP]\nPort=" << server_->port() << "\nTLS=" << tls
+        << "\nCAFile=" << server_->certificate() << "\n";
+  }
   static std::string SettingsFilePath(const std::string& spool) {
     return spool.substr(0, spool.size() - 4) + ".bin";
   }
 
+  std::string install_;
   std::unique_ptr<SmtpServer> server_;
 };
 
@@ -102,6 +107,50 @@ TEST_F(MailhandProgram, CoverPageTextsArriveInTheirCharacterSet) {
     struct stat info;
     EXPECT_NE(stat(spool.c_str(), &info), 0);
     EXPECT_NE(stat(SettingsFilePath(spool).c_str(), &info), 0);
+  }
+}
+
+// Servers of other kinds: TLS from the first byte, and one that knows only HELO (so it
+// offers no STARTTLS either).
+TEST_F(MailhandProgram, ImplicitTlsAndServersWithoutEhlo) {
+  struct Case {
+    const char* what;
+    bool implicitTls;
+    bool noEhlo;
+    const char* tls;
+    int exitCode;
+  } cases[] = {
+      {"implicit TLS", true, false, "implicit", 0},
+      {"HELO only, TLS when offered", false, true, "auto", 0},
+      {"HELO only, STARTTLS required", false, true, "starttls", 11},
+      {"STARTTLS server, TLS never", false, false, "none", 0},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmtpServerOptions options;
+    options.implicitTls = c.implicitTls;
+    options.noEhlo = c.noEhlo;
+    server_.reset();
+    server_ = std::make_unique<SmtpServer>(dir_.file("smtp" + std::to_string(++index)), options);
+    ASSERT_TRUE(server_->ok()) << server_->log();
+    WriteProgramSettings(c.tls);
+    std::string spool = dir_.file("~ZUL10" + std::to_string(index) + ".PRN");
+    ProgramResult mailed = Mail(Settings(0, u"", u""),
+                                "\x1B"
+                                "E job",
+                                spool);
+    EXPECT_EQ(mailed.status, c.exitCode) << mailed.err;
+    ASSERT_EQ(server_->Count(), c.exitCode == 0 ? 1u : 0u);
+    if (c.exitCode == 0) {
+      DecodedMail mail;
+      ASSERT_TRUE(server_->Decode(1, &mail));
+      EXPECT_EQ(mail.attachment,
+                "\x1B"
+                "E job");
+      EXPECT_EQ(mail.fields["attachment-type"], "application/vnd.hp-pcl");
+      EXPECT_EQ(mail.fields["Subject"], "SMTP005");
+    }
   }
 }
 

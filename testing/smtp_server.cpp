@@ -52,6 +52,8 @@ SmtpServer::SmtpServer(const std::string& folder, const SmtpServerOptions& optio
     std::ofstream(passwordFile, std::ios::binary) << options.password;
     arguments.insert(arguments.end(), {"--user", options.user, "--password-file", passwordFile});
   }
+  if (options.implicitTls) arguments.push_back("--implicit-tls");
+  if (options.noEhlo) arguments.push_back("--no-ehlo");
   for (const std::string& address : options.refuse) {
     arguments.insert(arguments.end(), {"--refuse", address});
   }

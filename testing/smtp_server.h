@@ -18,6 +18,8 @@ struct SmtpServerOptions {
   std::string user;                 // when set: AUTH required (after STARTTLS), with password
   std::string password;             // bytes as the server compares them
   std::vector<std::string> refuse;  // recipients answered with 550
+  bool implicitTls = false;         // TLS from the first byte instead of STARTTLS
+  bool noEhlo = false;              // EHLO answered with 502: HELO only
 };
 
 // A message as Python's email package decodes it.

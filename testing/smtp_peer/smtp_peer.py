@@ -4,7 +4,8 @@
 Each accepted message goes to MAILDIR/<n>.eml (the bytes as received) with the envelope
 recipients in MAILDIR/<n>.rcpt. With --cert and --key it offers STARTTLS; with --user and
 --password-file it offers AUTH (only after STARTTLS) and requires it. --refuse ADDRESS
-answers 550 to that recipient.
+answers 550 to that recipient; --implicit-tls speaks TLS from the first byte instead of
+offering STARTTLS; --no-ehlo answers EHLO with 502, as a server that knows only HELO.
 """
 import argparse
 import os
@@ -39,6 +40,13 @@ class Store:
         return "250 OK stored"
 
 
+class OldStore(Store):
+    """A server of the time before EHLO: it knows HELO only."""
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        return ["502 5.5.2 command not recognized"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
@@ -48,13 +56,16 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password-file")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--implicit-tls", action="store_true")
+    parser.add_argument("--no-ehlo", action="store_true")
     args = parser.parse_args()
 
     kwargs = {"data_size_limit": 0}
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
-        kwargs["tls_context"] = context
+        # TLS from the first byte, or STARTTLS.
+        kwargs["ssl_context" if args.implicit_tls else "tls_context"] = context
     if args.user:
         with open(args.password_file, "rb") as f:
             password = f.read()
@@ -69,7 +80,8 @@ def main():
         kwargs["auth_required"] = True
         kwargs["auth_require_tls"] = True
 
-    controller = Controller(Store(args.maildir, set(args.refuse)), hostname="127.0.0.1",
+    store = (OldStore if args.no_ehlo else Store)(args.maildir, set(args.refuse))
+    controller = Controller(store, hostname="127.0.0.1",
                             port=args.port, **kwargs)
     controller.start()
     print("listening", flush=True)
