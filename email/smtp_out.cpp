@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/job_pipeline.h"
 #include "core/retry.h"
 #include "platform/checked_file.h"
 #include "platform/codepage.h"
@@ -128,10 +129,16 @@ BOOL SmtpOut(IniPort* port, const BYTE* /*data*/, DWORD length, DWORD* written) 
     port->errorCode = kErrorCannotStart;
     return FALSE;
   }
+  // A job deleted in the spooler meanwhile ends the mail program: nothing more goes out.
   DWORD exitCode = STILL_ACTIVE;
+  bool stopped = false;
   while (exitCode == STILL_ACTIVE) {
     WaitForSingleObject(process.get(), kExitPollMs);
     if (!GetExitCodeProcess(process.get(), &exitCode)) exitCode = kErrorCannotStart;
+    if (exitCode == STILL_ACTIVE && !stopped && ChkJobStopEx(port)) {
+      TerminateProcess(process.get());
+      stopped = true;
+    }
   }
   port->errorCode = exitCode;
   return exitCode == 0 ? TRUE : FALSE;

@@ -3,6 +3,7 @@
 // message is decoded with Python's MIME parser and its attachment compared with the job.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/spool_folder.h"
 #include "platform/text.h"
+#include "testing/fault_peer.h"
 #include "testing/loopback_port.h"
 #include "testing/run_program.h"
 #include "testing/smtp_server.h"
@@ -331,6 +333,27 @@ TEST_F(PrintEmail, FailuresFailTheJobWithTheirCodeAndKeepTheFiles) {
     std::string data((std::istreambuf_iterator<char>(spool)), std::istreambuf_iterator<char>());
     EXPECT_EQ(data, "a job that stays");
   }
+}
+
+// A job cancelled while the mail program waits on a server that never answers ends the
+// mail program too: the print does not wait for its time limit.
+TEST_F(PrintEmail, ACancelledJobEndsTheMailProgram) {
+  FaultPeer silent(NeverReadingPeer());
+  ASSERT_TRUE(silent.ok());
+  std::ofstream(install_ + "/Mailhand.ini")
+      << "[SMTP]\nPort=" << silent.port() << "\nTLS=none\nTimeout=3600\n";
+  AddMailPort("MAILC", "office@example.test");
+  std::unique_ptr<Background> print;
+  DWORD id = StartBlockedPrint(&print, "MAILC", WriteDocument("doc", "a job"));
+  ASSERT_NE(id, 0u) << print->err();
+  ASSERT_TRUE(silent.WaitForConnections(1)) << "the mail program reached the server";
+
+  print->Signal(SIGTERM);
+  EXPECT_EQ(print->Wait(120000), 128 + SIGTERM) << print->err();
+  EXPECT_NE(print->err().find("job " + std::to_string(id) + " was cancelled"), std::string::npos)
+      << print->err();
+  silent.StartReading();
+  EXPECT_NE(silent.WaitForEnd(0).end, PeerEnd::kOpen) << "the connection is gone";
 }
 
 }  // namespace

@@ -173,3 +173,14 @@ DWORD GetProcessId(HANDLE process) {
   ProcessObject* object = ProcessFromHandle(process);
   return object ? DWORD(object->state().pid) : 0;
 }
+
+BOOL TerminateProcess(HANDLE process) {
+  ProcessObject* object = ProcessFromHandle(process);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // A process that has ended (and may be reaped) is not signalled: its id may be another's.
+  if (object->state().completion.code(STILL_ACTIVE) != STILL_ACTIVE) return TRUE;
+  return kill(object->state().pid, SIGTERM) == 0 || errno == ESRCH;
+}

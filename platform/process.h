@@ -16,3 +16,5 @@ HANDLE StartProcess(const std::string& program, const std::vector<std::string>& 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 // The process id, or 0 for a handle that is not a process.
 DWORD GetProcessId(HANDLE process);
+// Asks the process to end (SIGTERM); its exit code then tells the signal (128 + 15).
+BOOL TerminateProcess(HANDLE process);

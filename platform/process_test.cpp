@@ -46,6 +46,20 @@ TEST(ProcessTest, GivenVariablesReplaceOrJoinTheEnvironment) {
   EXPECT_EQ(code, 0u);
 }
 
+TEST(ProcessTest, TerminateEndsARunningProcessAndLeavesAnEndedOneAlone) {
+  UniqueHandle process(StartProcess("/bin/sh", {"sh", "-c", "exec sleep 30"}));
+  ASSERT_TRUE(process);
+  ASSERT_TRUE(TerminateProcess(process.get()));
+  ASSERT_EQ(WaitForSingleObject(process.get(), INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+  EXPECT_TRUE(TerminateProcess(process.get()));
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+  EXPECT_FALSE(TerminateProcess(nullptr));
+}
+
 TEST(ProcessTest, MissingProgramIsFileNotFound) {
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(StartProcess("/nonexistent/harbrane-helper", {"harbrane-helper"}), nullptr);
