@@ -29,5 +29,5 @@ const PortFunc gPortFunc[PROTOCOL_COUNT] = {
     {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
      UnavailableDispConfigPort, RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
-     UnavailableDispConfigPort, UnavailableOut, UnavailableEndData},
+     UnavailableDispConfigPort, SmtpOut, SmtpEndData},
 };

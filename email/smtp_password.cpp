@@ -1,10 +1,9 @@
 // The scrambling of an e-mail port's stored password with a 5-byte key.
 //
-// The stored password is a byte string whose length ends at its first zero byte, so the key
-// must not turn a password byte into 0. Byte b becomes 0 only with key byte 256 - b; the
-// default key bytes 0x40, 0x0B, 0x3F, 0x05, 0x01 pair with 0xC0, 0xF5, 0xC1, 0xFB and 0xFF,
-// none of which is ASCII or ever occurs in UTF-8 text. A key set in the registry carries no
-// such guarantee.
+// Byte b encodes to 0 with key byte 256 - b: with the default key 0x40, 0x0B, 0x3F, 0x05,
+// 0x01 the bytes 0xC0, 0xF5, 0xC1, 0xFB and 0xFF in those positions (never ASCII, never in
+// UTF-8 text, but in CP932 or Latin-1 passwords). No additive key avoids this for every byte,
+// so the encoded password travels with its length instead of ending at its first zero.
 #include <cstring>
 
 #include "core/registry_store.h"
@@ -36,11 +35,10 @@ DWORD SmtpEncodePassword(char* text) {
   return DWORD(length);
 }
 
-DWORD SmtpDecodePassword(char* text) {
-  size_t length = std::strlen(text);
+DWORD SmtpDecodePassword(char* text, DWORD length) {
   std::array<BYTE, 5> key = GetAuthPassKey();
-  for (size_t i = 0; i < length; ++i) {
+  for (DWORD i = 0; i < length; ++i) {
     text[i] = char(BYTE(BYTE(text[i]) - key[i % key.size()]));
   }
-  return DWORD(length);
+  return length;
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/port.h"
+#include "email/smtp_hand_over.h"
 
 struct SmtpPort {
   char16_t serverName[33];
@@ -15,7 +16,7 @@ struct SmtpPort {
   char16_t body[1028];
   char16_t extraText[514];
   char16_t authId[257];
-  char authPass[257];  // encoded (SmtpEncodePassword), terminated
+  char authPass[257];  // encoded (SmtpEncodePassword); may hold zero bytes, see authPassLength
   DWORD reserved[3];
   DWORD authType;
   WORD charCode;
@@ -25,6 +26,7 @@ struct SmtpPort {
   char16_t jobName[10];
   DWORD coverPage;
   char16_t spoolFilePath[260];
+  DWORD authPassLength;  // bytes of authPass in use (at most 256)
 };
 
 BOOL SmtpCreatePortEntry(IniPort* port, const void* settings);
@@ -32,13 +34,18 @@ BOOL SmtpCreateRegPortEntry(const char16_t* name);
 BOOL SmtpCreateRegPort(HKEY key, const void* settings);
 BOOL SmtpGetRegPort(IniPort* port, HKEY key);
 
-// Adds (encodes) or subtracts (decodes) the 5-byte key, byte by byte, in place; both return
-// the string length.
+// Adds (encodes) the 5-byte key, byte by byte, over the terminated plain text in place and
+// returns its length. The encoded bytes may hold zeros (a plain byte 256 - key byte), so the
+// length returned is the one to keep beside them.
 DWORD SmtpEncodePassword(char* text);
-DWORD SmtpDecodePassword(char* text);
+// Subtracts the key from the first length encoded bytes in place; returns length.
+DWORD SmtpDecodePassword(char* text, DWORD length);
 
 // The password key: REG_BINARY "AuthPassKey" of exactly 5 bytes under the monitor key, else
-// this default. No default key byte maps an ASCII byte or a byte of UTF-8 text to 0 (see
-// smtp_password.cpp), so the encoded length equals the plain length.
-constexpr std::array<BYTE, 5> SMTP_DEFAULT_AUTH_PASS_KEY = {0x40, 0x0B, 0x3F, 0x05, 0x01};
+// this default.
+constexpr std::array<BYTE, 5> SMTP_DEFAULT_AUTH_PASS_KEY = smtp_hand_over::kDefaultAuthPassKey;
 std::array<BYTE, 5> GetAuthPassKey();
+
+// The Out and EndData operations: the hand-over of a spooled job to the mail program.
+BOOL SmtpOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written);
+BOOL SmtpEndData(IniPort* port);

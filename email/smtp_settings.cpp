@@ -1,4 +1,5 @@
 // The e-mail port kind's settings: record creation and its registry values.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -20,7 +21,8 @@ BOOL SmtpCreatePortEntry(IniPort* port, const void* settings) {
   CopyWideField(smtp->destAddr, source->destAddr);
   CopyWideField(smtp->authId, source->authId);
   std::memcpy(smtp->authPass, source->authPass, sizeof(smtp->authPass));
-  smtp->authPass[sizeof(smtp->authPass) - 1] = 0;
+  smtp->authPassLength = std::min<DWORD>(source->authPassLength, sizeof(smtp->authPass) - 1);
+  smtp->authPass[smtp->authPassLength] = 0;
   smtp->authType = source->authType;
   smtp->charCode = source->charCode;
   smtp->divideSize = source->divideSize;
@@ -41,8 +43,8 @@ BOOL SmtpCreateRegPortEntry(const char16_t* name) {
 
 BOOL SmtpCreateRegPort(HKEY key, const void* settings) {
   const auto* smtp = static_cast<const SmtpPort*>(settings);
-  // The password is kept as it is held: encoded, up to its terminator.
-  DWORD passLength = DWORD(strnlen(smtp->authPass, sizeof(smtp->authPass) - 1));
+  // The password is kept as it is held: encoded, with its length (it may hold zero bytes).
+  DWORD passLength = std::min<DWORD>(smtp->authPassLength, sizeof(smtp->authPass) - 1);
   return RegSetString(key, u"ServerName", smtp->serverName) &&
          RegSetString(key, u"SenderAddr", smtp->senderAddr) &&
          RegSetString(key, u"SenderName", smtp->senderName) &&
@@ -76,6 +78,7 @@ BOOL SmtpGetRegPort(IniPort* port, HKEY key) {
       type == REG_BINARY) {
     std::memcpy(smtp->authPass, stored, size);
     smtp->authPass[size] = 0;
+    smtp->authPassLength = size;
   }
   RegGetDWORD(key, u"AuthType", &smtp->authType);
   RegGetDWORD(key, u"DivideSize", &smtp->divideSize);

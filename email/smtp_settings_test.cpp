@@ -52,7 +52,7 @@ TEST_F(SmtpSettingsTest, DefaultKeyIsAddedByteByByte) {
   ASSERT_EQ(6u, SmtpEncodePassword(text));
   const BYTE expected[] = {'a' + 0x40, 'b' + 0x0B, 'c' + 0x3F, 'd' + 0x05, 'e' + 0x01, 'f' + 0x40};
   EXPECT_EQ(0, std::memcmp(expected, text, sizeof(expected)));
-  ASSERT_EQ(6u, SmtpDecodePassword(text));
+  ASSERT_EQ(6u, SmtpDecodePassword(text, 6));
   EXPECT_STREQ("abcdef", text);
 }
 
@@ -66,7 +66,7 @@ TEST_F(SmtpSettingsTest, DefaultKeyNeverEncodesAsciiOrUtf8ToZero) {
   EXPECT_EQ(plain.size(), SmtpEncodePassword(text.data()));
   EXPECT_EQ(plain.size(), std::strlen(text.data()));  // no byte became the terminator
   EXPECT_NE(plain, std::string(text.data()));
-  EXPECT_EQ(plain.size(), SmtpDecodePassword(text.data()));
+  EXPECT_EQ(plain.size(), SmtpDecodePassword(text.data(), DWORD(plain.size())));
   EXPECT_EQ(plain, std::string(text.data()));
 }
 
@@ -75,7 +75,7 @@ TEST_F(SmtpSettingsTest, KeyComesFromTheMonitorKey) {
   char text[] = "aaaaaa";
   ASSERT_EQ(6u, SmtpEncodePassword(text));
   EXPECT_STREQ("bcdefb", text);
-  SmtpDecodePassword(text);
+  SmtpDecodePassword(text, 6);
   EXPECT_STREQ("aaaaaa", text);
 
   // Only a key of exactly five bytes is taken.
@@ -93,7 +93,7 @@ SmtpPort MakeSettings() {
   CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"a@example.test;b@example.test");
   CopyWide(smtp.authId, std::size(smtp.authId), u"printer");
   std::strcpy(smtp.authPass, "pa55word");
-  SmtpEncodePassword(smtp.authPass);
+  smtp.authPassLength = SmtpEncodePassword(smtp.authPass);
   smtp.authType = 2;
   smtp.charCode = 932;
   smtp.divideSize = 1024;
@@ -185,7 +185,8 @@ TEST_F(SmtpSettingsTest, RegistryValuesRoundTrip) {
   EXPECT_EQ(1u, smtp->divideFile);
   EXPECT_EQ(1u, smtp->recvConf);
   EXPECT_EQ(1u, smtp->coverPage);
-  SmtpDecodePassword(smtp->authPass);
+  ASSERT_EQ(8u, smtp->authPassLength);
+  SmtpDecodePassword(smtp->authPass, smtp->authPassLength);
   EXPECT_STREQ("pa55word", smtp->authPass);
 
   // The character code keeps its low 16 bits.

@@ -25,7 +25,8 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
     {"add-port",
      {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
-      "proxy", "system-proxy", "chunked", "user", "server", "from", "to", "sender-name"}},
+      "proxy", "system-proxy", "chunked", "user", "server", "from", "to", "sender-name", "auth-id",
+      "password-stdin", "charset", "cover-page", "divide-size", "receipt"}},
     {"show", {}},
     {"delete-port", {}},
     {"printer", {"port", "bidi"}},
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(argc, argv,
-                        {"registry", "level", "name", "host", "port-num", "queue", "url", "proxy",
-                         "server", "from", "to", "sender-name", "port", "printer", "user", "title",
-                         "datatype", "view", "lang"},
+                        {"registry", "level",    "name",        "host", "port-num", "queue",
+                         "url",      "proxy",    "server",      "from", "to",       "sender-name",
+                         "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
+                         "title",    "datatype", "view",        "lang"},
                         &line, &error)) {
     return ReportError(error, 2);
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/port_name.h"
@@ -199,7 +200,15 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   } else if (kind == "ipp") {
     built = BuildIppSettings(line, &ipp, &error), settings = &ipp, protocol = PROTOCOL_IPP;
   } else if (kind == "email") {
-    built = BuildSmtpSettings(line, &smtp, &error), settings = &smtp, protocol = PROTOCOL_SMTP;
+    // The password is read from standard input: the first line, without its line end.
+    std::optional<std::string> password;
+    if (HasFlag(line, "password-stdin")) {
+      password.emplace();
+      for (int c; (c = std::getchar()) != EOF && c != '\n';) password->push_back(char(c));
+      if (!password->empty() && password->back() == '\r') password->pop_back();
+    }
+    built = BuildSmtpSettings(line, password ? &*password : nullptr, &smtp, &error),
+    settings = &smtp, protocol = PROTOCOL_SMTP;
   } else {
     return ReportError("unknown port kind \"" + kind + "\" (raw, lpr, ipp or email)", 2);
   }

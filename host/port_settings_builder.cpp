@@ -4,8 +4,11 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 namespace {
@@ -158,13 +161,60 @@ bool BuildIppSettings(const CommandLine& line, IppPort* settings, std::string* e
   return true;
 }
 
-bool BuildSmtpSettings(const CommandLine& line, SmtpPort* settings, std::string* error) {
+bool BuildSmtpSettings(const CommandLine& line, const std::string* password, SmtpPort* settings,
+                       std::string* error) {
   *settings = {};
-  return CopyOption(line, "server", true, settings->serverName, std::size(settings->serverName),
-                    error) &&
-         CopyOption(line, "from", true, settings->senderAddr, std::size(settings->senderAddr),
-                    error) &&
-         CopyOption(line, "to", true, settings->destAddr, std::size(settings->destAddr), error) &&
-         CopyOption(line, "sender-name", false, settings->senderName,
-                    std::size(settings->senderName), error);
+  if (!CopyOption(line, "server", true, settings->serverName, std::size(settings->serverName),
+                  error) ||
+      !CopyOption(line, "from", true, settings->senderAddr, std::size(settings->senderAddr),
+                  error) ||
+      !CopyOption(line, "to", true, settings->destAddr, std::size(settings->destAddr), error) ||
+      !CopyOption(line, "sender-name", false, settings->senderName, std::size(settings->senderName),
+                  error) ||
+      !CopyOption(line, "auth-id", false, settings->authId, std::size(settings->authId), error)) {
+    return false;
+  }
+  if (std::optional<std::string> charset = GetOption(line, "charset")) {
+    static const char* const kCharsets[] = {"us-ascii", "iso-2022-jp", "iso-8859-1"};
+    auto found = std::find(std::begin(kCharsets), std::end(kCharsets), *charset);
+    if (found == std::end(kCharsets)) {
+      *error = "bad --charset \"" + *charset + "\" (us-ascii, iso-2022-jp or iso-8859-1)";
+      return false;
+    }
+    settings->charCode = WORD(found - std::begin(kCharsets));
+  }
+  settings->coverPage = HasFlag(line, "cover-page") ? 1 : 0;
+  settings->recvConf = HasFlag(line, "receipt") ? 1 : 0;
+  if (std::optional<std::string> size = GetOption(line, "divide-size")) {
+    DWORD kilobytes = 0;
+    bool digits =
+        !size->empty() && size->size() <= 7 &&
+        std::all_of(size->begin(), size->end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) kilobytes = DWORD(std::stoul(*size));
+    if (!digits || kilobytes == 0) {
+      *error = "bad --divide-size \"" + *size + "\" (kilobytes, 1 to 9999999)";
+      return false;
+    }
+    settings->divideFile = 1;
+    settings->divideSize = kilobytes;
+  }
+  if (settings->authId[0]) settings->authType = 1;
+  if (password) {
+    if (!settings->authId[0]) {
+      *error = "a password needs --auth-id";
+      return false;
+    }
+    // The password in the system code page, encoded as the registry keeps it.
+    std::u16string wide = WideFromUtf8(*password);
+    char text[sizeof(settings->authPass)] = {};
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), text,
+                                    int(sizeof(text) - 1), nullptr, nullptr);
+    if (bytes <= 0 && !wide.empty()) {
+      *error = "the password is too long (at most " + std::to_string(sizeof(text) - 1) + " bytes)";
+      return false;
+    }
+    std::memcpy(settings->authPass, text, sizeof(text));
+    settings->authPassLength = SmtpEncodePassword(settings->authPass);
+  }
+  return true;
 }

@@ -14,7 +14,9 @@
 bool BuildRawSettings(const CommandLine& line, RawPort* settings, std::string* error);
 bool BuildLprSettings(const CommandLine& line, LprPort* settings, std::string* error);
 bool BuildIppSettings(const CommandLine& line, IppPort* settings, std::string* error);
-bool BuildSmtpSettings(const CommandLine& line, SmtpPort* settings, std::string* error);
+// The e-mail port's password (plain, UTF-8) comes from standard input, never the command line.
+bool BuildSmtpSettings(const CommandLine& line, const std::string* password, SmtpPort* settings,
+                       std::string* error);
 
 // A TCP port number: decimal digits only, 1 to 65535.
 bool ParsePortNumber(const std::string& text, DWORD* value);

@@ -116,3 +116,84 @@ bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes, 
   errno = error;
   return false;
 }
+
+bool WriteNewPrivateFile(const std::string& path, const void* data, size_t size,
+                         std::string* problem) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) == 0) {
+    *problem = Judge(named);
+    if (!problem->empty()) return false;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *problem = std::strerror(errno);
+      return false;
+    }
+  }
+  // O_EXCL with O_NOFOLLOW: a name planted meanwhile, a link even, is never written through.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *problem = std::strerror(errno);
+    return false;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    ssize_t put = write(fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(put);
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  *problem = std::strerror(error);
+  unlink(path.c_str());
+  return false;
+}
+
+OwnFileReader::~OwnFileReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool OwnFileReader::Open(const std::string& path, std::string* problem) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) {
+    *problem = std::strerror(errno);
+    return false;
+  }
+  *problem = Judge(named);
+  if (!problem->empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !SameFile(named, opened) || !(*problem = Judge(opened)).empty()) {
+    if (problem->empty()) *problem = "changed while it was opened";
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  size_ = (unsigned long long)(opened.st_size);
+  return true;
+}
+
+long OwnFileReader::Read(void* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(fd_, buffer, size);
+    if (got < 0 && errno == EINTR) continue;
+    return long(got);
+  }
+}
+
+bool RemoveOwnFile(const std::string& path) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT;
+  if (!Judge(named).empty()) return false;
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}

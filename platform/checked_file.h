@@ -24,3 +24,34 @@ bool IsMissingOrOwnFile(const std::string& path, std::string* problem);
 // for anything else that is not a regular file, EFBIG for one too large.
 bool ReadRegularFile(const std::string& path, size_t limit, std::string* bytes,
                      mode_t* mode = nullptr);
+
+// Writes a file anew with mode 0600 (readable by this user only): an existing regular file
+// of this user at the name is replaced; a symbolic link, anything that is not a regular
+// file, and a file of another user are refused and left untouched. False with *problem set
+// when the file could not be written whole (a part written is removed).
+bool WriteNewPrivateFile(const std::string& path, const void* data, size_t size,
+                         std::string* problem);
+
+// A regular file of this user opened for reading, never through a symbolic link.
+class OwnFileReader {
+ public:
+  OwnFileReader() = default;
+  ~OwnFileReader();
+  OwnFileReader(const OwnFileReader&) = delete;
+  OwnFileReader& operator=(const OwnFileReader&) = delete;
+
+  // False with *problem set ("is a symbolic link", "No such file or directory").
+  bool Open(const std::string& path, std::string* problem);
+  // Up to size bytes from the position; 0 at the end, -1 on an error.
+  long Read(void* buffer, size_t size);
+  // The size when it was opened.
+  unsigned long long size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  unsigned long long size_ = 0;
+};
+
+// Removes a name that is a regular file of this user (never what a link points at). True
+// when it is gone afterwards.
+bool RemoveOwnFile(const std::string& path);

@@ -29,7 +29,7 @@ constexpr CharsetEntry kCharsets[] = {
     {"WINDOWS31J", 932},     {"MSKANJI", 932}, {"ISO88591", 28591},   {"LATIN1", 28591},
     {"ANSIX3.41968", 20127}, {"ASCII", 20127}, {"USASCII", 20127},    {"ISO885915", 28605},
     {"KOI8R", 20866},        {"GB2312", 936},  {"GBK", 936},          {"EUCCN", 936},
-    {"EUCKR", 949},          {"BIG5", 950},    {"WINDOWS1252", 1252},
+    {"EUCKR", 949},          {"BIG5", 950},    {"WINDOWS1252", 1252}, {"ISO2022JP", 50220},
 };
 
 std::string NormaliseCharset(std::string_view name) {
@@ -63,6 +63,8 @@ std::string IconvName(UINT codePage) {
       return "EUC-JP";
     case 28605:
       return "ISO-8859-15";
+    case 50220:
+      return "ISO-2022-JP";
     case 20866:
       return "KOI8-R";
     default:

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 
 #include "platform/completion.h"
 #include "platform/thread.h"
@@ -105,7 +106,8 @@ class SpawnSetup {
 
 }  // namespace
 
-HANDLE StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+HANDLE StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
   if (program.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
@@ -115,10 +117,27 @@ HANDLE StartProcess(const std::string& program, const std::vector<std::string>& 
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // This environment without the variables given anew, then those.
+  std::vector<char*> envp;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    bool replaced = false;
+    for (const std::string& given : environment) {
+      size_t equals = given.find('=');
+      if (equals != std::string::npos && text.size() > equals &&
+          text.substr(0, equals + 1) == std::string_view(given).substr(0, equals + 1)) {
+        replaced = true;
+      }
+    }
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& given : environment) envp.push_back(const_cast<char*>(given.c_str()));
+  envp.push_back(nullptr);
+
   SpawnSetup setup;
   pid_t pid = 0;
-  int error =
-      posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+  int error = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                          envp.data());
   if (error != 0) {
     SetLastError(ErrorFromSpawn(error));
     return nullptr;
@@ -153,4 +172,15 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
 DWORD GetProcessId(HANDLE process) {
   ProcessObject* object = ProcessFromHandle(process);
   return object ? DWORD(object->state().pid) : 0;
+}
+
+BOOL TerminateProcess(HANDLE process) {
+  ProcessObject* object = ProcessFromHandle(process);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // A process that has ended (and may be reaped) is not signalled: its id may be another's.
+  if (object->state().completion.code(STILL_ACTIVE) != STILL_ACTIVE) return TRUE;
+  return kill(object->state().pid, SIGTERM) == 0 || errno == ESRCH;
 }

@@ -32,6 +32,34 @@ TEST(ProcessTest, ExitCodeIsTheChildsStatus) {
   }
 }
 
+TEST(ProcessTest, GivenVariablesReplaceOrJoinTheEnvironment) {
+  ASSERT_EQ(setenv("HARBRANE_PROCESS_TEST", "old", 1), 0);
+  UniqueHandle process(StartProcess(
+      "/bin/sh",
+      {"sh", "-c", "test \"$HARBRANE_PROCESS_TEST\" = new && test \"$HARBRANE_ADDED\" = a=b"},
+      {"HARBRANE_PROCESS_TEST=new", "HARBRANE_ADDED=a=b"}));
+  unsetenv("HARBRANE_PROCESS_TEST");
+  ASSERT_TRUE(process);
+  ASSERT_EQ(WaitForSingleObject(process.get(), INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST(ProcessTest, TerminateEndsARunningProcessAndLeavesAnEndedOneAlone) {
+  UniqueHandle process(StartProcess("/bin/sh", {"sh", "-c", "exec sleep 30"}));
+  ASSERT_TRUE(process);
+  ASSERT_TRUE(TerminateProcess(process.get()));
+  ASSERT_EQ(WaitForSingleObject(process.get(), INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+  EXPECT_TRUE(TerminateProcess(process.get()));
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &code));
+  EXPECT_EQ(code, 128u + SIGTERM);
+  EXPECT_FALSE(TerminateProcess(nullptr));
+}
+
 TEST(ProcessTest, MissingProgramIsFileNotFound) {
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(StartProcess("/nonexistent/harbrane-helper", {"harbrane-helper"}), nullptr);

@@ -113,3 +113,13 @@ bool GetUserProxySettings(DWORD* enable, std::u16string* server) {
   *enable = host.empty() ? 0 : 1;
   return true;
 }
+
+std::string GetProgramFolder() {
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return ".";
+  std::string path(self, size_t(length));
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}

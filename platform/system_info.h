@@ -17,3 +17,6 @@ BOOL GetUserNameW(char16_t* buffer, DWORD* size);
 // and server is "host:port" when one is set (a scheme, credentials and a path are dropped),
 // else enable is 0 and server empty. Returns false only when nothing could be read at all.
 bool GetUserProxySettings(DWORD* enable, std::u16string* server);
+
+// The folder of the running program's file (from /proc/self/exe), "." when unknown.
+std::string GetProgramFolder();
