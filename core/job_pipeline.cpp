@@ -196,12 +196,9 @@ BOOL EndDocPort(HANDLE handle) {
   // end) do not reach the printer whole: the kind must not end them as it ends a whole job.
   const bool dropped = ChkJobStopEx(port) != 0;
   const bool cut = dropped || (!spoolComplete && (blockRefused || port->spooledMode == 1));
-  // A kind that can't deliver yet fails the job at once: no retry would ever help it.
-  const bool deliverable =
-      port->protocol < PROTOCOL_COUNT && gPortFunc[port->protocol].out != UnavailableOut;
   // Deliver what is still due, then let the kind finish; an unknown kind only ends the job.
   BOOL result = FALSE;
-  if (!cut && deliverable) {
+  if (!cut && port->protocol < PROTOCOL_COUNT) {
     const PortFunc& kind = gPortFunc[port->protocol];
     if (port->spooledMode == 1) {
       result = SpoolDataOut(port);
@@ -211,7 +208,6 @@ BOOL EndDocPort(HANDLE handle) {
     }
   }
   EndJob(port, result, !dropped);
-  if (!deliverable) SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
   return result;
 }
 

@@ -13,8 +13,7 @@ BOOL WritePort(HANDLE port, BYTE* data, DWORD size, DWORD* written);
 // deleting (JOB_STATUS_DELETING or JOB_STATUS_DELETED; the spooler's way to say that its
 // document failed), that lost a block or whose spool file is incomplete fails instead: its
 // connection is aborted, the kind never ends it as whole (no LPR control file), and a deleted
-// job is not reported sent to the printer. A port whose kind can't deliver yet fails the job
-// without retrying, with the last error ERROR_CALL_NOT_IMPLEMENTED.
+// job is not reported sent to the printer.
 BOOL EndDocPort(HANDLE port);
 // Ends a job still open on the port as failed (aborted connection, not reported sent): what
 // ClosePort does when the spooler closes the port without ending the job. TRUE.

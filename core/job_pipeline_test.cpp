@@ -509,28 +509,3 @@ TEST_F(JobPipeline, JobCheckThreadPollsWhileTheJobIsOpenAndStopsWhenAsked) {
 }
 
 }  // namespace
-
-namespace {
-
-// A kind that can't deliver yet (e-mail today) fails its job at the end at once instead of
-// asking to retry it forever.
-TEST_F(JobPipeline, AKindThatCannotDeliverFailsItsJobAtOnce) {
-  IniPort* port = AddPort(u"MAIL1", PROTOCOL_SMTP);
-  spooler_.AddJob(12, TestJob{JOB_STATUS_PRINTING, 0, u"NT EMF 1.008"});
-  ASSERT_TRUE(StartDoc(port, 12));
-  ASSERT_EQ(port->spooledMode, 1u);
-  BYTE data[] = "a page";
-  DWORD written = 0;
-  ASSERT_TRUE(WritePort(port, data, sizeof(data) - 1, &written));
-  auto ending = std::async(std::launch::async, [&] {
-    BOOL result = EndDocPort(port);
-    return std::make_pair(result, GetLastError());
-  });
-  ASSERT_EQ(ending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  auto [result, error] = ending.get();
-  EXPECT_FALSE(result);
-  EXPECT_EQ(error, ERROR_CALL_NOT_IMPLEMENTED);
-  EXPECT_FALSE(StatusOf(port) & PP_STARTDOC);
-}
-
-}  // namespace

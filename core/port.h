@@ -79,7 +79,5 @@ struct PortFunc {
 // Rows in protocol order: LPR, IPP, RAW, e-mail. Index only with a protocol below 4.
 extern const PortFunc gPortFunc[PROTOCOL_COUNT];
 
-// The slots that later kinds of work fill in: they fail with ERROR_CALL_NOT_IMPLEMENTED.
+// The slot that later work fills in: it fails with ERROR_CALL_NOT_IMPLEMENTED.
 BOOL UnavailableDispConfigPort(HWND owner, const char16_t* name);
-BOOL UnavailableOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written);
-BOOL UnavailableEndData(IniPort* port);

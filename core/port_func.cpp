@@ -11,16 +11,6 @@ BOOL UnavailableDispConfigPort(HWND, const char16_t*) {
   return FALSE;
 }
 
-BOOL UnavailableOut(IniPort*, const BYTE*, DWORD, DWORD*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
-BOOL UnavailableEndData(IniPort*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
 const PortFunc gPortFunc[PROTOCOL_COUNT] = {
     {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
      UnavailableDispConfigPort, LprOut, LprEndData},

@@ -308,7 +308,6 @@ int PrintDocument(const CommandLine& line, const LoadedMonitor& monitor, PrintTe
     SetSpoolerJobStatus(job.id(), JOB_STATUS_DELETING, 0);
   }
   BOOL ended = monitor.table->pfnEndDocPort(port);
-  const bool kindCannotPrint = !ended && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
   monitor.table->pfnClosePort(port);
   watch->Attach(0);
   const bool cancelled = handOver.end == HandOverEnd::kCancelled || WasCancelled(job.id());
@@ -322,10 +321,6 @@ int PrintDocument(const CommandLine& line, const LoadedMonitor& monitor, PrintTe
     return ReportError("port \"" + *portOption + "\" did not take all of " + jobName);
   }
   if (cancelled) return ReportError(jobName + " was cancelled");
-  if (kindCannotPrint) {
-    return ReportError("port \"" + *portOption + "\" is of a kind that cannot print yet; " +
-                       jobName + " failed");
-  }
   if (!ended) {
     return ReportError(jobName + " did not reach the printer on port \"" + *portOption + "\"");
   }

@@ -134,7 +134,9 @@ TEST_F(IppCheckTest, ACupsQueueThatRejectsJobsWaitsAndGives106) {
   ASSERT_TRUE(cups.Admin("/usr/sbin/cupsreject", {"raw"}));
   for (bool stopped : {false, true}) {
     SCOPED_TRACE(stopped ? "stopped" : "idle");
-    if (stopped) ASSERT_TRUE(cups.Admin("/usr/sbin/cupsdisable", {"raw"}));
+    if (stopped) {
+      ASSERT_TRUE(cups.Admin("/usr/sbin/cupsdisable", {"raw"}));
+    }
     const uint64_t start = GetTickCount64();
     EXPECT_FALSE(IppChkPrnStatus(&port_, IPP_QUERY_ACCEPTING));
     EXPECT_GE(GetTickCount64() - start, IPP_NOT_ACCEPTING_WAIT);
