@@ -1,8 +1,9 @@
 # Run by CTest: the shipping view plugin links the platform layer and Qt and nothing of the
 # monitor. Its dynamic symbol table defines exactly the entry points of exports.map; every
 # symbol it takes from an unversioned library is one the platform layer defines (Qt and the
-# system libraries version theirs); it needs no libquorvale.so; and none of its objects was
-# compiled from a source file of the monitor's folders.
+# system libraries version theirs; a sanitizer's runtime may stand in for the latter); it
+# needs no libquorvale.so; and none of its objects was compiled from a source file of the
+# monitor's folders.
 #   cmake -DPLUGIN=... -DPLATFORM=... -DEXPORTS=... -DSOURCE_ROOT=... -DNM=... -DREADELF=...
 #         -P check_plugin_links.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -69,13 +70,24 @@ foreach(name ${exports})
   endif()
 endforeach()
 
-# Undefined, unversioned symbols come from the platform layer (the sanitizers' hooks aside).
-run_tool(platformDefined ${NM} -D --defined-only ${PLATFORM})
-set(platformSymbols)
-foreach(line ${platformDefined})
-  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^@]+)")
-    list(APPEND platformSymbols "${CMAKE_MATCH_1}")
+# Undefined, unversioned symbols come from the platform layer, or from a sanitizer's runtime
+# that a sanitized build puts in front of the system's libraries.
+set(providers ${PLATFORM})
+find_program(LDD ldd REQUIRED)
+run_tool(resolved ${LDD} ${PLUGIN})
+foreach(line ${resolved})
+  if(line MATCHES "^[ \t]*lib(asan|ubsan|tsan|lsan|hwasan)\\.so[^ ]* => ([^ ]+)")
+    list(APPEND providers "${CMAKE_MATCH_2}")
   endif()
+endforeach()
+set(providedSymbols)
+foreach(provider ${providers})
+  run_tool(providerDefined ${NM} -D --defined-only ${provider})
+  foreach(line ${providerDefined})
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^@]+)")
+      list(APPEND providedSymbols "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
 endforeach()
 run_tool(undefined ${NM} -D --undefined-only ${PLUGIN})
 foreach(line ${undefined})
@@ -83,7 +95,7 @@ foreach(line ${undefined})
     continue()
   endif()
   set(symbol "${CMAKE_MATCH_1}")
-  if(NOT symbol MATCHES "^__(asan|ubsan|lsan|tsan|sanitizer)_" AND NOT symbol IN_LIST platformSymbols)
+  if(NOT symbol IN_LIST providedSymbols)
     fail("the plugin needs ${symbol}, which the platform layer does not define")
   endif()
 endforeach()
