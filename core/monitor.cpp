@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/sockets.h"
 #include "platform/text.h"
+#include "resources/images.h"
 #include "resources/string_table.h"
 #include "uitext/ini_text.h"
 
@@ -47,6 +48,7 @@ void ShowInitError(const std::u16string& text) {
 
 MONITOREX* InitializePrintMonitor(char16_t*) {
   InstallUnattendedPolicy();
+  InstallUiImages();  // for a view that shows the dialogs
   EnterSplSem();
   EnumWinIniPorts();
   WSADATA data{};

@@ -12,6 +12,7 @@
 #include "core/registry_store.h"
 #include "platform/message_box.h"
 #include "platform/spooler.h"
+#include "resources/images.h"
 #include "transport/raw_port.h"
 
 namespace {
@@ -45,8 +46,12 @@ class Monitor : public PortListTest {
 TEST_F(Monitor, InitializeLoadsStoredPortsAndReturnsTheTable) {
   RawPort raw = Raw(u"10.1.1.1");
   ASSERT_TRUE(CreateRegPortInfo(&raw, u"Stored", PROTOCOL_RAW));
+  SetUiImageTable(nullptr);
   MONITOREX* table = InitializePrintMonitor(nullptr);
   ASSERT_NE(table, nullptr);
+  // A view paints the monitor's images from the table it installed.
+  EXPECT_EQ(FindUiIcon(IDI_PROMPT_WARNING), FindIcon(IDI_PROMPT_WARNING));
+  EXPECT_EQ(FindUiBitmap(IDB_WIZARD), FindBitmap(IDB_WIZARD));
   EXPECT_EQ(table->dwMonitorSize, sizeof(MONITOR));
   EXPECT_EQ(table->Monitor.pfnEnumPorts, EnumPortsW);
   EXPECT_EQ(table->Monitor.pfnOpenPortEx, nullptr);

@@ -1,95 +1,39 @@
-// harbrane screenshot: opens one dialog in the Qt view and saves it as a PNG.
+// harbrane screenshot: runs the screenshot maker beside this program, which opens one dialog
+// of the monitor in the Qt view and saves it as a PNG.
 #include "host/screenshot_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "core/registry_store.h"
-#include "host/view_loader.h"
-#include "platform/registry.h"
-#include "platform/text.h"
-
-namespace {
-
-int Fail(const std::string& message, int code = 1) {
-  std::fprintf(stderr, "harbrane: %s\n", message.c_str());
-  return code;
-}
-
-std::string ProgramFolder() {
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return ".";
-  std::string folder(self, size_t(length));
-  return folder.substr(0, folder.find_last_of('/'));
-}
-
-// A registry file in a fresh folder, removed at the end.
-class ScratchRegistry {
- public:
-  bool Create() {
-    char folder[] = "/tmp/harbrane-screenshot-XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    folder_ = folder;
-    SetRegistryPath(folder_ + "/registry.db");
-    return true;
-  }
-  ~ScratchRegistry() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::string folder_;
-};
-
-bool StoreInstallPath(const std::string& folder) {
-  RegKey key;
-  if (CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr) !=
-      ERROR_SUCCESS) {
-    return false;
-  }
-  std::u16string text = WideFromUtf8(folder);
-  return SetRegValue(key.get(), u"InstallPath", REG_SZ, text.data(),
-                     DWORD(text.size() * sizeof(char16_t))) == ERROR_SUCCESS;
-}
-
-}  // namespace
+#include "host/program_folder.h"
+#include "platform/environment.h"
+#include "platform/handle.h"
+#include "platform/process.h"
 
 int RunScreenshotCommand(const CommandLine& line) {
-  if (line.words.size() != 3) {
-    return Fail("usage: harbrane screenshot TEMPLATE --lang en|ja OUT.png", 2);
+  // The maker loads the Qt view, which loads plugins that its own variables name; started
+  // from a program with raised rights it could keep them without knowing.
+  if (IsSecureExecution()) {
+    std::fputs(
+        "harbrane: the Qt view is not loaded by a program with raised rights (setuid or "
+        "capabilities)\n",
+        stderr);
+    return 1;
   }
-  std::string language = GetOption(line, "lang").value_or("en");
-  if (language != "en" && language != "ja") return Fail("--lang must be en or ja", 2);
-  std::string iniFolder = ProgramFolder() + "/share/harbrane/" + language;
-  struct stat info {};
-  if (stat((iniFolder + "/ZULDLG.INI").c_str(), &info) != 0) {
-    return Fail("no INI files in " + iniFolder);
+  std::string program = GetProgramFolder() + "/" + kScreenshotProgram;
+  // The command's words (none of them an option: harbrane took those) and its --lang.
+  std::vector<std::string> arguments{program};
+  arguments.insert(arguments.end(), line.words.begin() + 1, line.words.end());
+  if (auto language = GetOption(line, "lang"))
+    arguments.insert(arguments.end(), {"--lang", *language});
+  UniqueHandle maker(StartProcess(program, arguments));
+  if (!maker) {
+    std::fprintf(stderr, "harbrane: cannot start %s\n", program.c_str());
+    return 1;
   }
-  // The picture needs no display; the texts are read as a UTF-8 system reads them.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("HARBRANE_CODEPAGE", "UTF-8", 0);
-  // The system's own texts (message-box buttons) in the language of the picture.
-  setenv("LC_ALL", language == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
-
-  ScratchRegistry registry;
-  if (!registry.Create() || !StoreInstallPath(iniFolder)) {
-    return Fail("cannot set up a registry for the dialog");
-  }
-  HostView view;
-  std::string error;
-  if (!view.Start("qt", &error)) return Fail(error);
-  const std::string& name = line.words[1];
-  const std::string& output = line.words[2];
-  int result = view.SaveDialogScreenshot()(name.c_str(), output.c_str());
-  if (result == 1) return Fail("no dialog \"" + name + "\" to show", 2);
-  if (result == 5) return Fail("template " + name + " has no dialog of its own yet", 2);
-  if (result != 0) return Fail("the dialog \"" + name + "\" could not be saved to " + output);
-  return 0;
+  WaitForSingleObject(maker.get(), INFINITE);
+  DWORD status = 1;
+  if (!GetExitCodeProcess(maker.get(), &status)) return 1;
+  return int(status);
 }

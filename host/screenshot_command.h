@@ -3,9 +3,14 @@
 
 #include "host/command_line.h"
 
+// The screenshot maker beside harbrane (host/screenshot): it links the monitor's dialogs,
+// which harbrane itself reaches only through the monitor's entry points.
+inline constexpr char kScreenshotProgram[] = "harbrane-screenshot";
+
 // screenshot TEMPLATE --lang en|ja OUT.png. TEMPLATE is a dialog template id (203 password
 // prompt, 204 retry prompt, 205 bidirectional-support warning, 233 cover page, ...) or a
-// message key such as LPR_RETRY_TOP. Runs in a registry of its own whose "InstallPath" is
-// the language's INI folder (share/harbrane/<lang> beside this program), with the Qt view on
-// the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// message key such as LPR_RETRY_TOP. The maker runs in a registry of its own whose
+// "InstallPath" is the language's INI folder (share/harbrane/<lang> beside this program),
+// with the Qt view on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Refused
+// in secure-execution mode, as the Qt view is; else the maker's exit status.
 int RunScreenshotCommand(const CommandLine& line);

@@ -69,6 +69,11 @@ TEST_F(SecureExecution, WithFileCapabilitiesTheVariablesAreIgnored) {
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("Qt view is not loaded"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(marker_));
+  // So is the screenshot maker: started from here it would not know of the raised rights.
+  result = RunAsNobody({"screenshot", "205", "--lang", "en", home_ + "/shot.png"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Qt view is not loaded"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(marker_));
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ bool HostView::LoadQt(std::string* error) {
   auto start = reinterpret_cast<StartUiViewFunction>(dlsym(library, kStartUiViewExport));
   auto stop = reinterpret_cast<StopUiViewFunction>(dlsym(library, kStopUiViewExport));
   auto lastError = reinterpret_cast<GetUiViewErrorFunction>(dlsym(library, kGetUiViewErrorExport));
-  auto screenshot = reinterpret_cast<SaveUiDialogScreenshotFunction>(
-      dlsym(library, kSaveUiDialogScreenshotExport));
+  auto screenshot = reinterpret_cast<SaveUiWindowScreenshotFunction>(
+      dlsym(library, kSaveUiWindowScreenshotExport));
   if (!start || !stop || !lastError || !screenshot) {
     *error = path + " is not a view plugin (its entry points are missing)";
     return false;

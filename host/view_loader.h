@@ -24,12 +24,12 @@ class HostView {
   // False with *error for an unknown choice or a Qt view that was asked for and can't start.
   bool Start(const std::string& choice, std::string* error);
   bool IsShown() const { return stop_ != nullptr; }
-  // The plugin's screenshot entry; null while no view is loaded.
-  SaveUiDialogScreenshotFunction SaveDialogScreenshot() const { return screenshot_; }
+  // The plugin's screenshot of a shown window; null while no view is loaded.
+  SaveUiWindowScreenshotFunction SaveWindowScreenshot() const { return screenshot_; }
 
  private:
   bool LoadQt(std::string* error);
 
   StopUiViewFunction stop_ = nullptr;
-  SaveUiDialogScreenshotFunction screenshot_ = nullptr;
+  SaveUiWindowScreenshotFunction screenshot_ = nullptr;
 };

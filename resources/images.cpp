@@ -223,3 +223,21 @@ const ImageData* FindIcon(WORD id) {
       return nullptr;
   }
 }
+
+namespace {
+
+const ImageData* FindBitmapOfId(int resourceId) {
+  return resourceId > 0 && resourceId <= 0xFFFF ? FindBitmap(WORD(resourceId)) : nullptr;
+}
+
+const ImageData* FindIconOfId(int resourceId) {
+  return resourceId > 0 && resourceId <= 0xFFFF ? FindIcon(WORD(resourceId)) : nullptr;
+}
+
+constexpr UiImageTable kUiImages = {FindBitmapOfId, FindIconOfId};
+
+}  // namespace
+
+void InstallUiImages() {
+  SetUiImageTable(&kUiImages);
+}

@@ -21,3 +21,8 @@ constexpr WORD IDI_PROMPT_INFORMATION = 32516;
 // The image of an id, or null. The pixels live as long as the process; safe from any thread.
 const ImageData* FindBitmap(WORD id);
 const ImageData* FindIcon(WORD id);
+
+// Installs these images as the windowing model's table (SetUiImageTable), from which a view
+// paints the images that windows, display lists and image lists name by id. Done at the
+// monitor's start, and by a program or test that opens the monitor's dialogs without it.
+void InstallUiImages();

@@ -70,6 +70,26 @@ TEST(ImagesTest, UnknownIdsAndWrongKindsGiveNull) {
   for (WORD id : {0, 100, 103, 106, 118, 32517}) EXPECT_EQ(FindIcon(id), nullptr) << id;
 }
 
+// What a view paints by resource id comes from the table the monitor installs: the same
+// images, nothing for ids that are not the resources' (nor for ids that only alias a WORD),
+// and nothing once the table is taken away.
+TEST(ImagesTest, InstalledTableAnswersTheResourcesImagesById) {
+  SetUiImageTable(nullptr);
+  EXPECT_EQ(FindUiIcon(IDI_PROMPT_WARNING), nullptr);
+  InstallUiImages();
+  for (const ImageCase& c : kImageCases) {
+    EXPECT_EQ(FindUiIcon(c.id), c.icon ? FindIcon(c.id) : nullptr) << c.id;
+    EXPECT_EQ(FindUiBitmap(c.id), c.icon ? nullptr : FindBitmap(c.id)) << c.id;
+  }
+  for (int id : {0, -1, 0x10000 + IDB_WIZARD, 0x10000 + IDI_PROMPT_WARNING}) {
+    EXPECT_EQ(FindUiBitmap(id), nullptr) << id;
+    EXPECT_EQ(FindUiIcon(id), nullptr) << id;
+  }
+  SetUiImageTable(nullptr);
+  EXPECT_EQ(FindUiBitmap(IDB_WIZARD), nullptr);
+  EXPECT_EQ(FindUiIcon(IDI_PROMPT_WARNING), nullptr);
+}
+
 TEST(ImagesTest, AnimationFramesDifferFromEachOther) {
   for (int a = 0; a < kEarthFrames; ++a) {
     for (int b = a + 1; b < kEarthFrames; ++b) {

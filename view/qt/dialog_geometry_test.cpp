@@ -25,11 +25,11 @@
 
 #include "core/retry.h"
 #include "email/smtp_port.h"
+#include "host/screenshot/sample_records.h"
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
 #include "testing/temp_dir.h"
 #include "uitext/ini_text.h"
-#include "view/qt/sample_records.h"
 #include "view/qt/view_test_support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -247,7 +248,13 @@ TEST_F(QtViewControls, EveryKindOfControlBecomesItsWidgetAtTheModelsPlace) {
       EXPECT_EQ(widget->parentWidget(), window);
     }
     EXPECT_EQ(static_cast<QLabel*>(ViewWidget(dialog, kLabel))->text(), QStringLiteral("Name:"));
-    EXPECT_FALSE(static_cast<QLabel*>(ViewWidget(dialog, kIcon))->pixmap().isNull());
+    // The icon is the program's own, from the image table of the windowing model.
+    const ImageData* warning = FindIcon(IDI_PROMPT_WARNING);
+    ASSERT_NE(warning, nullptr);
+    QImage own(reinterpret_cast<const uchar*>(warning->argb), warning->width, warning->height,
+               warning->width * 4, QImage::Format_ARGB32);
+    EXPECT_EQ(static_cast<QLabel*>(ViewWidget(dialog, kIcon))->pixmap().toImage(),
+              QPixmap::fromImage(own.copy()).toImage());
     EXPECT_EQ(static_cast<QLineEdit*>(ViewWidget(dialog, kPassword))->echoMode(),
               QLineEdit::Password);
     EXPECT_TRUE(static_cast<QPushButton*>(ViewWidget(dialog, IDOK))->isDefault());

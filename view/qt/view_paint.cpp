@@ -1,4 +1,4 @@
-// Replays display lists with QPainter and turns the resources' images into pixmaps.
+// Replays display lists with QPainter and turns the program's images into pixmaps.
 #include "view/qt/view_paint.h"
 
 #include <QApplication>
@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <map>
 
-#include "resources/images.h"
 #include "view/qt/view_fonts.h"
 
 namespace {
@@ -178,26 +177,26 @@ bool HasRecordsFor(const std::vector<UiDrawRecord>& records, int item) {
   return false;
 }
 
+// Only the program's images are kept: it may install its table after the view started.
 QPixmap IconPixmap(int resourceId) {
-  std::map<int, QPixmap>& cache = gIconCache;
   if (resourceId <= 0) return {};
-  auto found = cache.find(resourceId);
-  if (found != cache.end()) return found->second;
-  QPixmap pixmap = PixmapFromImage(FindIcon(WORD(resourceId)));
-  if (pixmap.isNull() && resourceId >= 32512 && resourceId <= 32516) {
+  auto found = gIconCache.find(resourceId);
+  if (found != gIconCache.end()) return found->second;
+  QPixmap pixmap = PixmapFromImage(FindUiIcon(resourceId));
+  if (!pixmap.isNull()) {
+    gIconCache.emplace(resourceId, pixmap);
+  } else if (resourceId >= 32512 && resourceId <= 32516) {
     pixmap = QApplication::style()->standardIcon(StandardIconOf(resourceId)).pixmap(32, 32);
   }
-  cache.emplace(resourceId, pixmap);
   return pixmap;
 }
 
 QPixmap BitmapPixmap(int resourceId) {
-  std::map<int, QPixmap>& cache = gBitmapCache;
   if (resourceId <= 0) return {};
-  auto found = cache.find(resourceId);
-  if (found != cache.end()) return found->second;
-  QPixmap pixmap = PixmapFromImage(FindBitmap(WORD(resourceId)));
-  cache.emplace(resourceId, pixmap);
+  auto found = gBitmapCache.find(resourceId);
+  if (found != gBitmapCache.end()) return found->second;
+  QPixmap pixmap = PixmapFromImage(FindUiBitmap(resourceId));
+  if (!pixmap.isNull()) gBitmapCache.emplace(resourceId, pixmap);
   return pixmap;
 }
 

@@ -1,4 +1,4 @@
-// Drawing of the Qt view: replaying the model's display lists, and the resources' images.
+// Drawing of the Qt view: replaying the model's display lists, and the program's images.
 #pragma once
 
 #include <QPainter>
@@ -17,8 +17,9 @@ void PaintDisplayList(QPainter& painter, const std::vector<UiDrawRecord>& record
                       QPoint offset = {});
 bool HasRecordsFor(const std::vector<UiDrawRecord>& records, int item);
 
-// Images of the resources by id (null pixmap when there is none). System icon numbers
-// (32513-32516) without an image of their own fall back to Qt's standard icons. GUI thread.
+// The images of the program's table (FindUiIcon, FindUiBitmap) by resource id; a null pixmap
+// when there is none. System icon numbers (32513-32516) without an image of their own fall
+// back to Qt's standard icons. GUI thread.
 QPixmap IconPixmap(int resourceId);
 QPixmap BitmapPixmap(int resourceId);
 // Drops the cached pixmaps (before the application goes away).

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "core/dialog_test_support.h"
+#include "resources/images.h"
 #include "view/qt/qt_view.h"
 #include "view/qt/view_access.h"
 
@@ -40,6 +41,8 @@ class QtViewTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     if (IsSkipped()) return;
+    // The view paints the images the monitor would install at its start.
+    InstallUiImages();
     static const int started = StartUiView();
     ASSERT_EQ(started, 0) << GetUiViewError();
   }

@@ -1,8 +1,11 @@
-// Opening a dialog of the monitor only to take its picture. The plugin carries its own
-// (hidden) copy of the monitor's prompt code, so the prompts are made by their real dialog
-// procedures, texts and layout tables. A template whose dialog is not built yet is refused:
-// a picture shows only a real dialog. The host reaches the monitor only through its entry
-// points, which open none of these without a failing job.
+// Opening a dialog of the monitor only to take its picture. The screenshot maker links the
+// monitor's prompt code, so the prompts are made by their real dialog procedures, texts and
+// layout tables, and found, pictured and closed through the windowing model. A template
+// whose dialog is not built yet is refused: a picture shows only a real dialog. The host
+// reaches the monitor only through its entry points, which open none of these without a
+// failing job.
+#include "host/screenshot/screenshot_dialogs.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,12 +15,11 @@
 #include "core/resource_dialogs.h"
 #include "core/retry.h"
 #include "email/smtp_port.h"
+#include "host/screenshot/sample_records.h"
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
 #include "platform/ui/ui.h"
 #include "uitext/ini_text.h"
-#include "view/qt/qt_view.h"
-#include "view/qt/sample_records.h"
 
 namespace {
 
@@ -36,10 +38,6 @@ bool IsNumber(const char* name) {
   }
   return true;
 }
-
-// What SaveUiDialogScreenshot answers when it opens nothing.
-constexpr int kNoSuchDialog = 1;
-constexpr int kDialogNotBuilt = 5;
 
 // 0 when `opening` holds the dialog to open, else kNoSuchDialog or kDialogNotBuilt.
 int ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
@@ -113,16 +111,16 @@ void CloseShown(HWND window, WORD templateId) {
 
 }  // namespace
 
-int SaveUiDialogScreenshot(const char* name, const char* path) {
-  if (!name || !path) return 1;
+int SaveDialogScreenshot(const char* name, const char* path, SaveUiWindowScreenshotFunction save) {
+  if (!name || !path || !save) return kNoSuchDialog;
   SampleRecords records;
   Opening opening;
   if (int refused = ChooseOpening(name, &records, &opening)) return refused;
   std::thread dialogThread(opening.open);
   ShownSearch search{opening.templateId};
-  int result = 4;  // not shown in time
+  int result = kDialogNotShown;
   if (WaitForUiChange(FindShown, &search, kShownTimeoutMs)) {
-    result = SaveUiWindowScreenshot(search.found, path);
+    result = save(search.found, path);
     CloseShown(search.found, opening.templateId);
   } else {
     for (HWND window : GetUiTopLevelWindows()) {

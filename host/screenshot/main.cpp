@@ -1,0 +1,99 @@
+// harbrane-screenshot: the screenshot maker that harbrane screenshot runs. It links the
+// monitor's dialogs, opens one in the Qt view and saves it as a PNG; the shipping view
+// plugin knows nothing of the monitor.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/registry_store.h"
+#include "host/command_line.h"
+#include "host/program_folder.h"
+#include "host/screenshot/screenshot_dialogs.h"
+#include "host/view_loader.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "resources/images.h"
+
+namespace {
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "harbrane: %s\n", message.c_str());
+  return code;
+}
+
+// A registry file in a fresh folder, removed at the end.
+class ScratchRegistry {
+ public:
+  bool Create() {
+    char folder[] = "/tmp/harbrane-screenshot-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    folder_ = folder;
+    SetRegistryPath(folder_ + "/registry.db");
+    return true;
+  }
+  ~ScratchRegistry() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::string folder_;
+};
+
+bool StoreInstallPath(const std::string& folder) {
+  RegKey key;
+  if (CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  std::u16string text = WideFromUtf8(folder);
+  return SetRegValue(key.get(), u"InstallPath", REG_SZ, text.data(),
+                     DWORD(text.size() * sizeof(char16_t))) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// harbrane-screenshot TEMPLATE --lang en|ja OUT.png, as harbrane screenshot takes it.
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, {"lang"}, &line, &error)) return Fail(error, 2);
+  if (line.words.size() != 2) {
+    return Fail("usage: harbrane screenshot TEMPLATE --lang en|ja OUT.png", 2);
+  }
+  std::string language = GetOption(line, "lang").value_or("en");
+  if (language != "en" && language != "ja") return Fail("--lang must be en or ja", 2);
+  std::string iniFolder = GetProgramFolder() + "/share/harbrane/" + language;
+  struct stat info {};
+  if (stat((iniFolder + "/ZULDLG.INI").c_str(), &info) != 0) {
+    return Fail("no INI files in " + iniFolder);
+  }
+  // The picture needs no display; the texts are read as a UTF-8 system reads them.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("HARBRANE_CODEPAGE", "UTF-8", 0);
+  // The system's own texts (message-box buttons) in the language of the picture.
+  setenv("LC_ALL", language == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
+
+  ScratchRegistry registry;
+  if (!registry.Create() || !StoreInstallPath(iniFolder)) {
+    return Fail("cannot set up a registry for the dialog");
+  }
+  InstallUiImages();
+  HostView view;
+  if (!view.Start("qt", &error)) return Fail(error);
+  const std::string& name = line.words[0];
+  const std::string& output = line.words[1];
+  int result = SaveDialogScreenshot(name.c_str(), output.c_str(), view.SaveWindowScreenshot());
+  if (result == kNoSuchDialog) return Fail("no dialog \"" + name + "\" to show", 2);
+  if (result == kDialogNotBuilt) {
+    return Fail("template " + name + " has no dialog of its own yet", 2);
+  }
+  if (result != 0) return Fail("the dialog \"" + name + "\" could not be saved to " + output);
+  return 0;
+}
