@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/cups_backend.h"
+#include "host/cups_install.h"
 #include "host/environment_settings.h"
 #include "host/job_commands.h"
 #include "host/local_ports.h"
@@ -35,6 +37,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"pause", {}},
     {"resume", {}},
     {"screenshot", {"lang"}},
+    {"install-cups-backend", {"folder"}},
     {"help", {}},
 };
 
@@ -73,13 +76,14 @@ int RunHelpCommand(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  if (IsCupsBackendRun(argc, argv)) return RunCupsBackend(argc, argv);
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(argc, argv,
-                        {"registry", "level", "name", "host", "port-num", "queue", "url", "proxy",
-                         "server", "from", "to", "sender-name", "port", "printer", "user", "title",
-                         "datatype", "view", "lang"},
-                        &line, &error)) {
+  if (!ParseCommandLine(
+          argc, argv, {"registry", "level",  "name",     "host", "port-num",    "queue", "url",
+                       "proxy",    "server", "from",     "to",   "sender-name", "port",  "printer",
+                       "user",     "title",  "datatype", "view", "lang",        "folder"},
+          &line, &error)) {
     return ReportError(error, 2);
   }
   if (line.words.empty()) {
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     if (registry->empty()) return ReportError("--registry needs a file name", 2);
     SetRegistryPath(*registry);
   }
+  if (command == "install-cups-backend") return RunInstallCupsBackendCommand(line);
   // The screenshot command keeps a registry of its own; every other one needs this one.
   if (command != "screenshot" && !CheckRegistry(&error)) return ReportError(error);
 
