@@ -158,7 +158,13 @@ int PrintJob(int argc, char** argv) {
 bool IsCupsBackendRun(int argc, char** argv) {
   if (argc < 1 || !argv[0]) return false;
   const std::string name = argv[0];
-  if (name.starts_with(std::string(kDeviceUriScheme) + ":")) return true;
+  const std::string scheme = std::string(kDeviceUriScheme) + ":";
+  if (name.starts_with(scheme)) return true;
+  // CUPS also passes the URI in the environment; argv[1] is then the job's number.
+  if ((argc == 6 || argc == 7) && GetEnvironmentText("DEVICE_URI").starts_with(scheme) &&
+      *argv[1] && std::strspn(argv[1], "0123456789") == std::strlen(argv[1])) {
+    return true;
+  }
   return argc == 1 && name == kDeviceUriScheme && !GetEnvironmentText("CUPS_SERVERBIN").empty();
 }
 

@@ -13,9 +13,10 @@ enum CupsBackendStatus {
   kCupsBackendRetry = 6,  // a passing failure: the job is tried again later
 };
 
-// Whether CUPS runs this program as its backend: with a device URI of the scheme as argv[0]
-// (a job), or as "harbrane" without arguments in the scheduler's environment
-// ($CUPS_SERVERBIN set) to list the devices.
+// Whether CUPS runs this program as its backend: with a device URI of the scheme as argv[0],
+// or as $DEVICE_URI with a job's number and the other job arguments (a job); or as
+// "harbrane" without arguments in the scheduler's environment ($CUPS_SERVERBIN set) to list
+// the devices.
 bool IsCupsBackendRun(int argc, char** argv);
 // Without arguments: one line per stored port,
 //   network harbrane:/NAME "Harbrane Port" "NAME (DESCRIPTION)" "" ""
