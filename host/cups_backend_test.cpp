@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "host/print_fixture.h"
 #include "platform/registry.h"
 #include "testing/fault_peer.h"
+#include "testing/loopback_port.h"
 #include "testing/lpd_daemon.h"
 #include "testing/run_program.h"
 #include "testing/sha256.h"
@@ -122,6 +124,19 @@ class CupsBackend : public Print {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return state;
+  }
+
+  // The jobs of the backends in the registry of the print jobs, once check holds for them (or
+  // after kSchedulerWait).
+  std::vector<SpoolerJob> WaitForBackendJobs(
+      const std::function<bool(const std::vector<SpoolerJob>&)>& check) {
+    SetRegistryPath(jobRegistry_);
+    std::vector<SpoolerJob> jobs;
+    Steady::time_point deadline = Steady::now() + kSchedulerWait;
+    while (!(ListSpoolerJobs(&jobs) && check(jobs)) && Steady::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SetRegistryPath(registryPath_);
+    return jobs;
   }
 
   std::string SchedulerLog() { return ReadWholeFile(scheduler_->folder() + "/log"); }
@@ -293,13 +308,39 @@ TEST_F(CupsBackend, CancelEndsARunningJobAndLeavesNothingBehind) {
   ProgramResult ended = Cups(kLpstat, {"-W", "completed", "-o", "S"});
   EXPECT_NE(ended.out.find("S-" + std::to_string(job) + " "), std::string::npos) << ended.out;
   // The backend has ended: its job left the registry's queue.
-  std::vector<SpoolerJob> jobs;
-  SetRegistryPath(jobRegistry_);
-  Steady::time_point deadline = Steady::now() + kSchedulerWait;
-  while (ListSpoolerJobs(&jobs) && !jobs.empty() && Steady::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(jobs.empty());
-  SetRegistryPath(registryPath_);
+  EXPECT_TRUE(
+      WaitForBackendJobs([](const std::vector<SpoolerJob>& jobs) { return jobs.empty(); }).empty());
+  EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
+}
+
+// A printer whose port is closed: the port takes the job into its spool file and tries again
+// until the printer listens, then sends it once, whole.
+TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
+  StartScheduler();
+  const WORD printerPort = FreeLoopbackPort();
+  ASSERT_NE(printerPort, 0);
+  ProgramResult added = AddJobPort({"add-port", "raw", "--name", "LATER", "--host", "127.0.0.1",
+                                    "--port-num", std::to_string(printerPort)});
+  ASSERT_EQ(added.status, 0) << added.err;
+  AddQueue("W", JobUri("LATER"));
+  const std::string data = PatternedBytes(3u << 20, 5);
+  ASSERT_GT(Submit("W", {WriteDocument("doc.bin", data)}), 0);
+  // Every byte is with the port, which found the printer's port closed.
+  std::vector<SpoolerJob> jobs = WaitForBackendJobs([&](const std::vector<SpoolerJob>& jobs) {
+    return jobs.size() == 1 && jobs[0].size == data.size() &&
+           (jobs[0].status & JOB_STATUS_SPOOLING) == 0;
+  });
+  ASSERT_EQ(jobs.size(), 1u) << SchedulerLog();
+
+  PeerScript sink = SinkPeer();
+  sink.port = printerPort;
+  FaultPeer printer(sink);
+  ASSERT_TRUE(printer.ok());
+  PeerConnection connection = printer.WaitForEnd(0, 120000);
+  EXPECT_EQ(connection.end, PeerEnd::kEof);
+  EXPECT_EQ(connection.sha256, Sha256Hex(data));
+  ASSERT_TRUE(WaitUntilDone("W")) << SchedulerLog();
+  EXPECT_EQ(printer.Connections().size(), 1u);
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
 
