@@ -1,6 +1,9 @@
 // harbrane as a CUPS backend: device listing and one job through the shared job path.
 #include "host/cups_backend.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -60,6 +63,13 @@ std::string Quoted(const std::u16string& text) {
   return quoted + "\"";
 }
 
+// Whether the registry file is there. The backend runs as root for whoever may set a queue's
+// device URI, so it never creates a registry where the URI says.
+bool RegistryExists() {
+  struct stat info;
+  return lstat(GetRegistryPath().c_str(), &info) == 0 || errno != ENOENT;
+}
+
 // The registry and the monitor, as every run needs them. False after an ERROR: line.
 bool StartMonitor(CupsReport* report, LoadedMonitor* monitor) {
   std::string error;
@@ -74,6 +84,8 @@ bool StartMonitor(CupsReport* report, LoadedMonitor* monitor) {
 
 int ListDevices() {
   CupsReport report;
+  // Without a registry there is no port to list.
+  if (!RegistryExists()) return kCupsBackendOk;
   LoadedMonitor monitor;
   if (!StartMonitor(&report, &monitor)) return kCupsBackendFailed;
   DWORD needed = 0;
@@ -127,6 +139,10 @@ int PrintJob(int argc, char** argv) {
   // no thread may leave it to the default action.
   BlockTerminationSignals();
   LoadedMonitor monitor;
+  if (!RegistryExists()) {
+    report.Error("registry " + GetRegistryPath() + " does not exist");
+    return kCupsBackendStop;
+  }
   if (!StartMonitor(&report, &monitor)) return kCupsBackendFailed;
 
   PrintRequest request;
@@ -135,6 +151,7 @@ int PrintJob(int argc, char** argv) {
   request.document = WideFromUtf8(argv[3]);
   request.source = argc == 7 ? argv[6] : "-";
   request.copies = argc == 7 ? unsigned(copies) : 1;
+  request.ownFileOnly = true;
   PrintResult result;
   int signalNumber;
   {

@@ -283,6 +283,43 @@ TEST_F(CupsBackend, RunAsCupsRunsItItPrintsAnEmptyFileAndStandardInput) {
   }
 }
 
+// The backend runs as root for whoever may set a queue's device URI: it creates no registry
+// where a URI says, and opens only a regular file of its own as the document.
+TEST_F(CupsBackend, RunAsCupsRunsItItRefusesWhatItMustNotTouch) {
+  ProgramResult added = AddJobPort(
+      {"add-port", "raw", "--name", "RAW1", "--host", "127.0.0.1", "--port-num", "9100"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string document = WriteDocument("doc.bin", "data");
+  ASSERT_EQ(symlink(document.c_str(), dir_.file("link").c_str()), 0);
+  const std::string missing = dir_.file("missing.db");
+  struct Case {
+    std::string uri;
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"harbrane:/RAW1?registry=" + missing,
+       {"1", "u", "t", "1", "", document},
+       4,
+       "ERROR: registry " + missing + " does not exist\n"},
+      {JobUri("RAW1"),
+       {"1", "u", "t", "1", "", dir_.file("link")},
+       1,
+       "ERROR: cannot read " + dir_.file("link") + ": it is a symbolic link\n"},
+      {JobUri("RAW1"),
+       {"1", "u", "t", "0", "", document},
+       1,
+       "ERROR: the number of copies \"0\" is not 1 to 9999\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ProgramResult run = RunProgram(Backend("harbrane"), c.arguments, {"DEVICE_URI=" + c.uri});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  EXPECT_NE(access(missing.c_str(), F_OK), 0);
+}
+
 TEST_F(CupsBackend, CancelEndsARunningJobAndLeavesNothingBehind) {
   StartScheduler();
   // A printer that takes 16 KiB a second: the 64 MiB job is still going when it is cancelled.

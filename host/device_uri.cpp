@@ -67,8 +67,8 @@ bool ParseDeviceUri(const std::string& uri, DeviceUri* parsed, std::string* erro
     std::string name = option.substr(0, equals);
     std::string value;
     if (name != "registry" || equals == std::string::npos || result.registry ||
-        !PercentDecode(option.substr(equals + 1), &value) || value.empty()) {
-      *error = "the device URI \"" + uri + "\" has an option other than one registry=FILE";
+        !PercentDecode(option.substr(equals + 1), &value) || !value.starts_with('/')) {
+      *error = "the device URI \"" + uri + "\" has an option other than one registry=/FILE";
       return false;
     }
     result.registry = value;

@@ -60,6 +60,7 @@ TEST(DeviceUri, RefusesWhatNamesNoStorablePort) {
            "harbrane:/P?other=1",
            "harbrane:/P?registry=/a&registry=/b",
            "harbrane:/P?registry=%00",
+           "harbrane:/P?registry=r.db",
        }) {
     SCOPED_TRACE(uri);
     DeviceUri parsed;

@@ -23,6 +23,7 @@
 #include "host/port_commands.h"
 #include "host/reserved_ports.h"
 #include "host/spooler_store.h"
+#include "platform/checked_file.h"
 #include "platform/clock.h"
 #include "platform/system_error.h"
 #include "platform/text.h"
@@ -263,7 +264,13 @@ PrintResult PrintDocument(const PrintRequest& request, const LoadedMonitor& moni
   // The document and what is known of its size.
   const std::string& source = request.source;
   const bool fromStdin = source == "-";
-  InputFile input(fromStdin ? STDIN_FILENO : open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string refused;
+  InputFile input(fromStdin             ? STDIN_FILENO
+                  : request.ownFileOnly ? OpenOwnFileForReading(source, &refused)
+                                        : open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (input.fd() < 0 && !refused.empty()) {
+    return Failed(PrintOutcome::kUnreadable, "cannot read " + source + ": it " + refused);
+  }
   struct stat info;
   if (input.fd() < 0 || fstat(input.fd(), &info) != 0 || S_ISDIR(info.st_mode)) {
     int reason = input.fd() < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;

@@ -22,6 +22,9 @@ struct PrintRequest {
   std::u16string datatype = u"RAW";
   std::string source;   // a file, or "-" for standard input
   unsigned copies = 1;  // times a file is sent within the job; standard input goes once
+  // The file must be a regular file of this user, not a symbolic link: what a backend that
+  // runs as root is handed by its scheduler, and nothing else.
+  bool ownFileOnly = false;
 };
 
 enum class PrintOutcome {
