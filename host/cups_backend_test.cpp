@@ -38,9 +38,10 @@ class CupsBackend : public Print {
  protected:
   void SetUp() override {
     for (const char* program : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/lpinfo", kLp,
-                                kLpstat, "/usr/bin/cancel"}) {
+                                kLpstat, "/usr/bin/cancel", "/usr/bin/ipptool"}) {
       ASSERT_EQ(access(program, X_OK), 0)
-          << program << " is not installed (packages cups-daemon, cups-client): run "
+          << program
+          << " is not installed (packages cups-daemon, cups-client, cups-ipp-utils): run "
           << "scripts/setup.sh";
     }
     if (geteuid() != 0) GTEST_SKIP() << "the scheduler runs in namespaces of its own: needs root";
@@ -137,6 +138,33 @@ class CupsBackend : public Print {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SetRegistryPath(registryPath_);
     return jobs;
+  }
+
+  // The job's job-state as the scheduler tells it over IPP ("canceled", "completed", ...).
+  std::string JobState(const std::string& queue, int job) {
+    const std::string request = WriteDocument("job-state.test", R"({
+  OPERATION Get-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR integer job-id $job_id
+  ATTR name requesting-user-name root
+  ATTR keyword requested-attributes job-state
+  STATUS successful-ok
+  DISPLAY job-state
+}
+)");
+    ProgramResult state = RunProgram(
+        "/usr/bin/ipptool",
+        {"-d", "job_id=" + std::to_string(job),
+         "ipp://127.0.0.1:" + std::to_string(scheduler_->port()) + "/printers/" + queue, request});
+    // A header line, a line of dashes, then the value padded to the header's width.
+    std::istringstream lines(state.out);
+    std::string line, value;
+    for (int i = 0; i < 3 && std::getline(lines, line); ++i) value = line;
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value.empty() ? state.out + state.err : value;
   }
 
   std::string SchedulerLog() { return ReadWholeFile(scheduler_->folder() + "/log"); }
@@ -342,8 +370,7 @@ TEST_F(CupsBackend, CancelEndsARunningJobAndLeavesNothingBehind) {
   EXPECT_NE(connection.end, PeerEnd::kOpen);
   EXPECT_LT(connection.bytes, 64u << 20);
   ASSERT_TRUE(WaitUntilDone("S")) << SchedulerLog();
-  ProgramResult ended = Cups(kLpstat, {"-W", "completed", "-o", "S"});
-  EXPECT_NE(ended.out.find("S-" + std::to_string(job) + " "), std::string::npos) << ended.out;
+  EXPECT_EQ(JobState("S", job), "canceled");
   // The backend has ended: its job left the registry's queue.
   EXPECT_TRUE(
       WaitForBackendJobs([](const std::vector<SpoolerJob>& jobs) { return jobs.empty(); }).empty());
@@ -361,7 +388,8 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   ASSERT_EQ(added.status, 0) << added.err;
   AddQueue("W", JobUri("LATER"));
   const std::string data = PatternedBytes(3u << 20, 5);
-  ASSERT_GT(Submit("W", {WriteDocument("doc.bin", data)}), 0);
+  int job = Submit("W", {WriteDocument("doc.bin", data)});
+  ASSERT_GT(job, 0);
   // Every byte is with the port, which found the printer's port closed.
   std::vector<SpoolerJob> jobs = WaitForBackendJobs([&](const std::vector<SpoolerJob>& jobs) {
     return jobs.size() == 1 && jobs[0].size == data.size() &&
@@ -377,6 +405,7 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   EXPECT_EQ(connection.end, PeerEnd::kEof);
   EXPECT_EQ(connection.sha256, Sha256Hex(data));
   ASSERT_TRUE(WaitUntilDone("W")) << SchedulerLog();
+  EXPECT_EQ(JobState("W", job), "completed");
   EXPECT_EQ(printer.Connections().size(), 1u);
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
