@@ -110,7 +110,7 @@ class CupsBackend : public Print {
     while (Steady::now() < deadline) {
       ProgramResult jobs = Cups(kLpstat, {"-o", queue});
       if (jobs.status == 0 && jobs.out.empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
   }
@@ -120,9 +120,9 @@ class CupsBackend : public Print {
     Steady::time_point deadline = Steady::now() + kSchedulerWait;
     std::string state;
     while (Steady::now() < deadline) {
-      state = Cups(kLpstat, {"-p", queue, "-l"}).out;
+      state = Cups(kLpstat, {"-l", "-p", queue}).out;
       if (state.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return state;
   }
@@ -135,7 +135,7 @@ class CupsBackend : public Print {
     std::vector<SpoolerJob> jobs;
     Steady::time_point deadline = Steady::now() + kSchedulerWait;
     while (!(ListSpoolerJobs(&jobs) && check(jobs)) && Steady::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     SetRegistryPath(registryPath_);
     return jobs;
   }
@@ -375,6 +375,37 @@ TEST_F(CupsBackend, CancelEndsARunningJobAndLeavesNothingBehind) {
   EXPECT_TRUE(
       WaitForBackendJobs([](const std::vector<SpoolerJob>& jobs) { return jobs.empty(); }).empty());
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
+}
+
+TEST_F(CupsBackend, AWaitingJobSaysWhyInTheQueue) {
+  // The printer takes nothing: each block times out, the retry prompt opens and, with nobody
+  // at the screen, stays open while the job retries. The backends' clock runs fast.
+  StartScheduler({kFastClock});
+  FaultPeer printer(NeverReadingPeer(4096));
+  ASSERT_TRUE(printer.ok());
+  ProgramResult added = AddJobPort({"add-port", "raw", "--name", "STUCK", "--host", "127.0.0.1",
+                                    "--port-num", std::to_string(printer.port())});
+  ASSERT_EQ(added.status, 0) << added.err;
+  SetRegistryPath(jobRegistry_);
+  SetDword(std::u16string(kMonitorKey) + u"\\Ports\\STUCK", u"Timeout", 3000);
+  SetRegistryPath(registryPath_);
+  if (HasFatalFailure()) return;
+  AddQueue("P", JobUri("STUCK"));
+  const std::string data = PatternedBytes(8u << 20, 11);
+  int job = Submit("P", {WriteDocument("doc.bin", data)});
+  ASSERT_GT(job, 0);
+
+  std::string state = WaitForPrinterState("P", "waits: The printer does not respond.");
+  EXPECT_NE(state.find("waits: The printer does not respond."), std::string::npos)
+      << state << SchedulerLog();
+  EXPECT_NE(state.find("offline-report"), std::string::npos) << state;
+
+  // Once the printer reads, the job ends whole and the reason goes.
+  printer.StartReading();
+  EXPECT_EQ(printer.WaitForEnd(0, 120000).sha256, Sha256Hex(data));
+  ASSERT_TRUE(WaitUntilDone("P")) << SchedulerLog();
+  EXPECT_EQ(JobState("P", job), "completed");
+  EXPECT_EQ(WaitForPrinterState("P", "idle").find("offline-report"), std::string::npos);
 }
 
 // A printer whose port is closed: the port takes the job into its spool file and tries again

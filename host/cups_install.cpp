@@ -1,6 +1,7 @@
 // harbrane install-cups-backend: the program and the monitor library in CUPS's backend folder.
 #include "host/cups_install.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include "host/monitor_loader.h"
 #include "host/port_commands.h"
 #include "host/usage.h"
+#include "platform/registry.h"
 
 namespace {
 
 constexpr mode_t kBackendMode = 0700;
-constexpr mode_t kLibraryMode = 0600;
+constexpr mode_t kFileMode = 0644;
+constexpr mode_t kFolderMode = 0755;
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
@@ -47,6 +50,47 @@ bool CopyAll(int from, int to) {
       done += written;
     }
   }
+}
+
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, path.find_last_of('/'));
+}
+
+// The file of the shared library that holds the address.
+std::string LibraryFileOf(const void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) && info.dli_fname ? info.dli_fname : "";
+}
+
+// Makes path a folder of root's that only root may change, or checks that it is one (never
+// through a link). False with *error set.
+bool MakeRootFolder(const std::string& path, std::string* error) {
+  if (mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    *error = "cannot make " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0 ||
+      (info.st_mode & 022) != 0) {
+    *error = path + " is not a folder that only root may change";
+    return false;
+  }
+  return true;
+}
+
+// Makes folder/name a symbolic link to target, replacing whatever had the name.
+bool InstallLink(const std::string& target, const std::string& folder, const std::string& name,
+                 std::string* error) {
+  std::string temporary = folder + "/." + name + ".link";
+  unlink(temporary.c_str());
+  std::string path = folder + "/" + name;
+  if (symlink(target.c_str(), temporary.c_str()) != 0 ||
+      rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = "cannot install " + path + ": " + std::strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 // Copies source to folder/name, owned by root with the mode. False with *error set.
@@ -92,10 +136,23 @@ int RunInstallCupsBackendCommand(const CommandLine& line) {
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (length <= 0) return ReportError("cannot find this program's file");
+  const std::string program(self, size_t(length));
+  const std::string monitor = GetMonitorLibraryPath();
+  const std::string platform = LibraryFileOf(reinterpret_cast<const void*>(&GetRegistryPath));
+  const std::string files = folder + "/" + kCupsBackendFiles;
   std::string error;
-  if (!InstallFile(GetMonitorLibraryPath(), folder, "libquorvale.so", kLibraryMode, &error) ||
-      !InstallFile(std::string(self, size_t(length)), folder, "harbrane", kBackendMode, &error)) {
-    return ReportError(error);
+  bool installed =
+      MakeRootFolder(files, &error) &&
+      InstallFile(monitor, files, "libquorvale.so", kFileMode, &error) &&
+      InstallFile(FolderOf(monitor) + "/ZULMSG.INI", files, "ZULMSG.INI", kFileMode, &error) &&
+      InstallFile(FolderOf(monitor) + "/ZULDLG.INI", files, "ZULDLG.INI", kFileMode, &error);
+  // The platform library is a file of its own unless the program holds it.
+  if (installed && !platform.empty() && platform != program) {
+    installed = InstallFile(platform, files, platform.substr(platform.find_last_of('/') + 1),
+                            kFileMode, &error);
   }
+  installed = installed && InstallFile(program, files, "harbrane", kBackendMode, &error) &&
+              InstallLink(std::string(kCupsBackendFiles) + "/harbrane", folder, "harbrane", &error);
+  if (!installed) return ReportError(error);
   return 0;
 }

@@ -5,11 +5,15 @@
 
 // CUPS's backend folder on this platform.
 inline constexpr char kCupsBackendFolder[] = "/usr/lib/cups/backend";
+// The folder inside it that holds the backend's files; its leading dot keeps CUPS from taking
+// it for a backend.
+inline constexpr char kCupsBackendFiles[] = ".harbrane";
 
 // harbrane install-cups-backend [--folder DIR]
-// Copies this program to DIR/harbrane (owner root, mode 0700: CUPS runs such a backend as
-// root, which LPR ports need for their source ports) and the monitor library beside it to
-// DIR/libquorvale.so (mode 0600, so that CUPS never takes it for a backend). Each file is
-// written under a temporary name and renamed into place, so a running backend keeps its file
-// and a link in the way is replaced, never followed. Needs root.
+// Copies this program (owner root, mode 0700: CUPS runs such a backend as root, which LPR
+// ports need for their source ports), the monitor library with its texts (ZULMSG.INI,
+// ZULDLG.INI) and the platform library into DIR/.harbrane, and makes DIR/harbrane a link to
+// the program there. Each file is written under a temporary name and renamed into place, so
+// that a running backend keeps its file and something in the way is replaced, never
+// followed. Needs root.
 int RunInstallCupsBackendCommand(const CommandLine& line);

@@ -157,6 +157,7 @@ Listen 127.0.0.1:$port
 ServerName localhost
 HostNameLookups Off
 LogLevel debug
+MaxLogSize 0
 Browsing No
 BrowseLocalProtocols none
 DefaultAuthType None
