@@ -115,13 +115,17 @@ class CupsBackend : public Print {
     return false;
   }
 
-  // What lpstat -p -l says of the queue once it holds the text; the last answer otherwise.
-  std::string WaitForPrinterState(const std::string& queue, const std::string& text) {
+  // What lpstat -l -p says of the queue once it holds every one of the texts; the last
+  // answer otherwise.
+  std::string WaitForPrinterState(const std::string& queue, const std::vector<std::string>& texts) {
     Steady::time_point deadline = Steady::now() + kSchedulerWait;
     std::string state;
     while (Steady::now() < deadline) {
       state = Cups(kLpstat, {"-l", "-p", queue}).out;
-      if (state.find(text) != std::string::npos) break;
+      if (std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+            return state.find(text) != std::string::npos;
+          }))
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return state;
@@ -395,7 +399,8 @@ TEST_F(CupsBackend, AWaitingJobSaysWhyInTheQueue) {
   int job = Submit("P", {WriteDocument("doc.bin", data)});
   ASSERT_GT(job, 0);
 
-  std::string state = WaitForPrinterState("P", "waits: The printer does not respond.");
+  std::string state =
+      WaitForPrinterState("P", {"waits: The printer does not respond.", "offline-report"});
   EXPECT_NE(state.find("waits: The printer does not respond."), std::string::npos)
       << state << SchedulerLog();
   EXPECT_NE(state.find("offline-report"), std::string::npos) << state;
@@ -405,7 +410,8 @@ TEST_F(CupsBackend, AWaitingJobSaysWhyInTheQueue) {
   EXPECT_EQ(printer.WaitForEnd(0, 120000).sha256, Sha256Hex(data));
   ASSERT_TRUE(WaitUntilDone("P")) << SchedulerLog();
   EXPECT_EQ(JobState("P", job), "completed");
-  EXPECT_EQ(WaitForPrinterState("P", "idle").find("offline-report"), std::string::npos);
+  EXPECT_EQ(WaitForPrinterState("P", {"idle", "Alerts: none"}).find("offline-report"),
+            std::string::npos);
 }
 
 // A printer whose port is closed: the port takes the job into its spool file and tries again
@@ -456,7 +462,7 @@ TEST_F(CupsBackend, AUriNamingNoPortStopsTheQueueWithTheReason) {
     SCOPED_TRACE(c.uri);
     AddQueue(c.queue, c.uri);
     Submit(c.queue, {WriteDocument("small.txt", "hello\n")});
-    std::string state = WaitForPrinterState(c.queue, c.reason);
+    std::string state = WaitForPrinterState(c.queue, {c.reason, "disabled"});
     EXPECT_NE(state.find("disabled"), std::string::npos) << state;
     EXPECT_NE(state.find(c.reason), std::string::npos) << state << SchedulerLog();
   }

@@ -183,6 +183,9 @@ END
     chmod -R g+rwX "$folder/cups" "$folder/queue" "$folder/cache" "$folder/state"
     chmod 0755 "$folder/queue/tmp"
     start="/usr/sbin/cupsd -f -c $folder/cupsd.conf -s $folder/cups-files.conf"
+    # The namespace's own processes in /proc, which a program the scheduler runs may read
+    # about itself (a sanitizer's leak check reads its threads there).
+    own_proc="mount -t proc proc /proc"
     ;;
   *)
     echo "unknown kind $kind" >&2
@@ -195,6 +198,7 @@ exec unshare --mount --pid --fork --kill-child sh -c "
   mount --make-rprivate /
   mount -t overlay overlay -o lowerdir=/etc,upperdir=$folder/etc,workdir=$folder/etc-work /etc
   mount -t overlay overlay -o lowerdir=/dev,upperdir=$folder/dev,workdir=$folder/dev-work /dev
+  ${own_proc:-true}
   mount -t tmpfs tmpfs /run
   mkdir -p /run/lprng
   chown daemon /run/lprng
