@@ -44,9 +44,12 @@ int StatusFor(const PrintResult& result) {
     case PrintOutcome::kNoReservedPorts:
     case PrintOutcome::kCannotPrint:
       return kCupsBackendStop;
+    // The port has given up on the printer by its own rules (it retries a printer that does
+    // not answer as long as the registry lets it): CUPS tries the job again later.
+    case PrintOutcome::kNotReached:
+      return kCupsBackendRetry;
     case PrintOutcome::kNotStarted:
     case PrintOutcome::kRefused:
-    case PrintOutcome::kNotReached:
       return IsPassingFailure(result.error) ? kCupsBackendRetry : kCupsBackendFailed;
     default:
       return kCupsBackendFailed;

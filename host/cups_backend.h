@@ -2,15 +2,12 @@
 // device URIs harbrane:/PORTNAME, so that a CUPS queue prints through a port.
 #pragma once
 
-// The exit statuses CUPS reads from a backend.
+// The exit statuses CUPS reads from a backend that this one gives.
 enum CupsBackendStatus {
-  kCupsBackendOk = 0,            // printed
-  kCupsBackendFailed = 1,        // failed; the queue's error policy decides
-  kCupsBackendAuthRequired = 2,  // the printer wants credentials
-  kCupsBackendHold = 3,
-  kCupsBackendStop = 4,  // the queue can't print at all: it is stopped
-  kCupsBackendCancel = 5,
-  kCupsBackendRetry = 6,  // a passing failure: the job is tried again later
+  kCupsBackendOk = 0,      // printed
+  kCupsBackendFailed = 1,  // failed; the queue's error policy decides
+  kCupsBackendStop = 4,    // the queue can't print at all: it is stopped
+  kCupsBackendRetry = 6,   // a passing failure: the job is tried again later
 };
 
 // Whether CUPS runs this program as its backend: with a device URI of the scheme as argv[0],

@@ -447,6 +447,39 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
 
+// The same, when the port gives up on the printer at once (as the registry may tell it when
+// nobody is at the screen): the backend asks CUPS to try the job again later, and the job
+// prints once the printer listens.
+TEST_F(CupsBackend, AJobThePortGivesUpOnIsTriedAgainByCups) {
+  StartScheduler({kFastClock});
+  const WORD printerPort = FreeLoopbackPort();
+  ASSERT_NE(printerPort, 0);
+  ProgramResult added = AddJobPort({"add-port", "raw", "--name", "GIVEUP", "--host", "127.0.0.1",
+                                    "--port-num", std::to_string(printerPort)});
+  ASSERT_EQ(added.status, 0) << added.err;
+  SetRegistryPath(jobRegistry_);
+  SetDword(kMonitorKey, u"UnattendedRetryMessage", 0);
+  SetRegistryPath(registryPath_);
+  if (HasFatalFailure()) return;
+  AddQueue("G", JobUri("GIVEUP"));
+  const std::string data = PatternedBytes(1u << 20, 9);
+  int job = Submit("G", {WriteDocument("doc.bin", data)});
+  ASSERT_GT(job, 0);
+  const std::string reason = "did not reach the printer on port \"GIVEUP\"";
+  std::string state = WaitForPrinterState("G", {reason});
+  ASSERT_NE(state.find(reason), std::string::npos) << state << SchedulerLog();
+  EXPECT_NE(SchedulerLog().find("Backend returned status 6"), std::string::npos);
+
+  PeerScript sink = SinkPeer();
+  sink.port = printerPort;
+  FaultPeer printer(sink);
+  ASSERT_TRUE(printer.ok());
+  EXPECT_EQ(printer.WaitForEnd(0, 120000).sha256, Sha256Hex(data)) << SchedulerLog();
+  ASSERT_TRUE(WaitUntilDone("G")) << SchedulerLog();
+  EXPECT_EQ(JobState("G", job), "completed");
+  EXPECT_EQ(printer.Connections().size(), 1u);
+}
+
 TEST_F(CupsBackend, AUriNamingNoPortStopsTheQueueWithTheReason) {
   StartScheduler();
   AddRawPort("RAW_A", 9100);

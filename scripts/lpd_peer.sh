@@ -165,6 +165,7 @@ WebInterface No
 PreserveJobFiles No
 PreserveJobHistory Yes
 JobRetryInterval 1
+JobRetryLimit 50
 <Location />
   Order allow,deny
   Allow all
