@@ -73,6 +73,12 @@ bool RegistryExists() {
   return lstat(GetRegistryPath().c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// $DEVICE_URI, which may name a registry file: ignored in secure-execution mode.
+std::string DeviceUriFromEnvironment() {
+  const char* uri = GetTrustedEnvironment("DEVICE_URI");
+  return uri ? uri : "";
+}
+
 // The registry and the monitor, as every run needs them. False after an ERROR: line.
 bool StartMonitor(CupsReport* report, LoadedMonitor* monitor) {
   std::string error;
@@ -121,7 +127,7 @@ int PrintJob(int argc, char** argv) {
     report.Error("usage: harbrane job-id user title copies options [file]");
     return kCupsBackendFailed;
   }
-  std::string uri = GetEnvironmentText("DEVICE_URI");
+  std::string uri = DeviceUriFromEnvironment();
   if (uri.empty()) uri = argv[0];
   DeviceUri device;
   std::string error;
@@ -181,8 +187,8 @@ bool IsCupsBackendRun(int argc, char** argv) {
   const std::string scheme = std::string(kDeviceUriScheme) + ":";
   if (name.starts_with(scheme)) return true;
   // CUPS also passes the URI in the environment; argv[1] is then the job's number.
-  if ((argc == 6 || argc == 7) && GetEnvironmentText("DEVICE_URI").starts_with(scheme) &&
-      *argv[1] && std::strspn(argv[1], "0123456789") == std::strlen(argv[1])) {
+  if ((argc == 6 || argc == 7) && DeviceUriFromEnvironment().starts_with(scheme) && *argv[1] &&
+      std::strspn(argv[1], "0123456789") == std::strlen(argv[1])) {
     return true;
   }
   return argc == 1 && name == kDeviceUriScheme && !GetEnvironmentText("CUPS_SERVERBIN").empty();
