@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/cups_backend.h"
+#include "host/cups_install.h"
 #include "host/environment_settings.h"
 #include "host/job_commands.h"
 #include "host/local_ports.h"
@@ -36,6 +38,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"pause", {}},
     {"resume", {}},
     {"screenshot", {"lang"}},
+    {"install-cups-backend", {"folder"}},
     {"help", {}},
 };
 
@@ -74,13 +77,14 @@ int RunHelpCommand(const CommandLine& line) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  if (IsCupsBackendRun(argc, argv)) return RunCupsBackend(argc, argv);
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(argc, argv,
                         {"registry", "level",    "name",        "host", "port-num", "queue",
                          "url",      "proxy",    "server",      "from", "to",       "sender-name",
                          "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
-                         "title",    "datatype", "view",        "lang"},
+                         "title",    "datatype", "view",        "lang", "folder"},
                         &line, &error)) {
     return ReportError(error, 2);
   }
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
     if (registry->empty()) return ReportError("--registry needs a file name", 2);
     SetRegistryPath(*registry);
   }
+  if (command == "install-cups-backend") return RunInstallCupsBackendCommand(line);
   // The screenshot command keeps a registry of its own; every other one needs this one.
   if (command != "screenshot" && !CheckRegistry(&error)) return ReportError(error);
 

@@ -4,9 +4,6 @@
 #include "host/command_line.h"
 #include "host/monitor_loader.h"
 
-// Block size in which the job is handed to WritePort.
-constexpr size_t kPrintBlockSize = 16384;
-
 // harbrane print --port NAME [--printer P] [--user U] [--title T] [--datatype D] FILE|-
 // Exit status 0 only when the job reached the printer: EndDocPort succeeded, every block was
 // taken and the job was not cancelled; 1 otherwise, 2 for wrong usage.

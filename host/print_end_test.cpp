@@ -27,16 +27,6 @@
 
 namespace {
 
-constexpr char16_t kMonitorKey[] =
-    u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port";
-
-void SetDword(const std::u16string& keyPath, const char16_t* name, DWORD value) {
-  RegKey key;
-  ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, keyPath.c_str(), KEY_ALL_ACCESS, key.put(), nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SetRegValue(key.get(), name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
-}
-
 // The fields of a line of "harbrane jobs".
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/spooler_store.h"
+#include "platform/registry.h"
 #include "testing/background_program.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -24,6 +25,17 @@ inline const std::string kFastClock = "HARBRANE_TIME_SCALE=100";
 // What "harbrane jobs" prints for an empty queue.
 inline const std::string kJobsHeader =
     "ID\tPRINTER\tUSER\tDOCUMENT\tBYTES\tSTATUS\tSTALE\tMESSAGE\n";
+
+inline constexpr char16_t kMonitorKey[] =
+    u"System\\CurrentControlSet\\Control\\Print\\Monitors\\Harbrane Port";
+
+// Sets a REG_DWORD value in the registry this process uses, creating the key.
+inline void SetDword(const std::u16string& keyPath, const char16_t* name, DWORD value) {
+  RegKey key;
+  ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, keyPath.c_str(), KEY_ALL_ACCESS, key.put(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetRegValue(key.get(), name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
+}
 
 // A harbrane process that runs beside the test.
 using Background = BackgroundProgram;

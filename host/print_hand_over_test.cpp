@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/print_command.h"
+#include "host/print_job.h"
 #include "host/spooler_store.h"
 #include "testing/temp_dir.h"
 #include "testing/test_data.h"

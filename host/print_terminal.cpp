@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "host/display_text.h"
+
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
@@ -47,6 +49,10 @@ void PrintTerminal::Update(uint64_t delivered, bool force) {
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   drawn_ = true;
+}
+
+void PrintTerminal::ShowStatusText(DWORD jobId, const std::u16string& text) {
+  if (!text.empty()) Say("job " + std::to_string(jobId) + " waits: " + EscapeForDisplay(text));
 }
 
 void PrintTerminal::Say(const std::string& line) {

@@ -7,25 +7,28 @@
 #include <optional>
 #include <string>
 
+#include "host/print_progress.h"
 #include "platform/win_types.h"
 
 // Everything goes to standard error, and only when it is a terminal. Safe for concurrent use.
-class PrintTerminal {
+class PrintTerminal : public PrintProgress {
  public:
   PrintTerminal();
   // Ends a progress line that is drawn.
-  ~PrintTerminal();
+  ~PrintTerminal() override;
   PrintTerminal(const PrintTerminal&) = delete;
   PrintTerminal& operator=(const PrintTerminal&) = delete;
 
-  bool shown() const { return shown_; }
+  bool WantsStatusText() const override { return shown_; }
   // The document's size, when known; the progress line shows "?" without it.
-  void SetTotal(std::optional<uint64_t> total);
+  void SetTotal(std::optional<uint64_t> total) override;
   // Redraws the progress line with bytes handed to the port, the total and the rate, at most
   // every 250 ms unless forced.
-  void Update(uint64_t delivered, bool force = false);
+  void Update(uint64_t delivered, bool force = false) override;
+  // "job N waits: TEXT" on a line of its own; nothing once the text is cleared.
+  void ShowStatusText(DWORD jobId, const std::u16string& text) override;
   // A line of its own, below the progress line.
-  void Say(const std::string& line);
+  void Say(const std::string& line) override;
 
  private:
   void EndProgressLine();  // REQUIRES: mutex_ held

@@ -1,7 +1,6 @@
 // The thread beside a running print: signals that cancel the job, and its status text.
 #include "host/print_watch.h"
 
-#include "host/display_text.h"
 #include "host/spooler_store.h"
 #include "platform/clock.h"
 #include "platform/termination_signal.h"
@@ -14,7 +13,7 @@ constexpr DWORD kWatchInterval = 250;  // ms of real time
 
 }  // namespace
 
-PrintWatch::PrintWatch(PrintTerminal* terminal) : terminal_(terminal) {
+PrintWatch::PrintWatch(PrintProgress* progress) : progress_(progress) {
   thread_ = UniqueHandle(CreateThread(nullptr, 0, &PrintWatch::Run, this, 0, nullptr));
   // Without the thread nobody takes the signals: they keep their default action.
   if (!thread_.get()) UnblockTerminationSignals();
@@ -42,7 +41,7 @@ DWORD PrintWatch::Run(void* parameter) {
   BlockTerminationSignals();
   while (!watch->stop_) {
     if (int taken = WaitForTerminationSignal(kWatchInterval)) watch->OnSignal(taken);
-    if (watch->terminal_->shown()) watch->ShowStatusText();
+    if (watch->progress_->WantsStatusText()) watch->ShowStatusText();
   }
   // A signal still pending is not lost: the program ends by it all the same.
   if (int taken = WaitForTerminationSignal(0)) watch->OnSignal(taken);
@@ -70,7 +69,5 @@ void PrintWatch::ShowStatusText() {
   SpoolerJob job;
   if (!jobId || !GetSpoolerJob(jobId, &job) || job.statusText == shownText_) return;
   shownText_ = job.statusText;
-  if (!shownText_.empty()) {
-    terminal_->Say("job " + std::to_string(jobId) + " waits: " + EscapeForDisplay(shownText_));
-  }
+  progress_->ShowStatusText(jobId, shownText_);
 }

@@ -1,19 +1,19 @@
 // The thread beside a running print: a termination signal (SIGTERM, SIGHUP, SIGINT) cancels
-// the job as "harbrane cancel" does, and on a terminal the job's status text is shown
-// whenever the port monitor changes it.
+// the job as "harbrane cancel" does, and the job's status text is shown whenever the port
+// monitor changes it (when the progress wants it).
 #pragma once
 
 #include <atomic>
 #include <mutex>
 #include <string>
 
-#include "host/print_terminal.h"
+#include "host/print_progress.h"
 #include "platform/handle.h"
 
 class PrintWatch {
  public:
-  // Starts the thread; terminal must outlive the watch.
-  explicit PrintWatch(PrintTerminal* terminal);
+  // Starts the thread; progress must outlive the watch.
+  explicit PrintWatch(PrintProgress* progress);
   // Stops the thread and waits for it.
   ~PrintWatch();
   PrintWatch(const PrintWatch&) = delete;
@@ -30,7 +30,7 @@ class PrintWatch {
   void OnSignal(int signalNumber);
   void ShowStatusText();
 
-  PrintTerminal* terminal_;
+  PrintProgress* progress_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   DWORD jobId_ = 0;  // guarded by mutex_

@@ -74,6 +74,14 @@ TEST_F(SecureExecution, WithFileCapabilitiesTheVariablesAreIgnored) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("Qt view is not loaded"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(marker_));
+  // $DEVICE_URI can name a registry: it does not make such a run a CUPS backend's.
+  result = RunProgram("/usr/bin/setpriv",
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", dir_.file("harbrane"),
+                       "1", "alice", "title", "1", ""},
+                      {"DEVICE_URI=harbrane:/P?registry=" + home_ + "/other.db", "HOME=" + home_,
+                       "TMPDIR=" + home_});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("unknown command \"1\""), std::string::npos) << result.err;
 }
 
 }  // namespace

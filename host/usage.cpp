@@ -56,6 +56,11 @@ constexpr CommandHelp kCommands[] = {
     {"cancel", "cancel ID\n    cancels the job of a running \"harbrane print\"\n"},
     {"pause", "pause ID\n    holds the job of a running \"harbrane print\"\n"},
     {"resume", "resume ID\n    lets a paused job go on\n"},
+    {"install-cups-backend",
+     "install-cups-backend [--folder DIR]\n"
+     "    puts this program into CUPS's backend folder (DIR, /usr/lib/cups/backend unless\n"
+     "    given) as \"harbrane\", owned by root with mode 0700, with the monitor library\n"
+     "    and its texts; then harbrane:/PORTNAME is a device URI for lpadmin -v; needs root\n"},
     {"screenshot", "screenshot TEMPLATE --lang en|ja OUT.png\n    a dialog as a PNG picture\n"},
     {"help", "help [COMMAND]\n    this text, or the part of one command (also COMMAND --help)\n"},
 };

@@ -31,6 +31,30 @@ int RegularFileError(const struct stat& info) {
 
 }  // namespace
 
+namespace {
+
+// Opens the regular file of this user that named is the lstat of, with the flags. The name
+// is judged before opening (a device is never opened) and the file opened is judged again,
+// so that a file swapped in between is refused too.
+int OpenJudged(const std::string& path, const struct stat& named, int flags, std::string* problem) {
+  *problem = Judge(named);
+  if (!problem->empty()) return -1;
+  int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
+    return -1;
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !SameFile(named, opened) || !(*problem = Judge(opened)).empty()) {
+    if (problem->empty()) *problem = "changed while it was opened";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 int OpenOwnFile(const std::string& path, std::string* problem) {
   struct stat named;
   if (lstat(path.c_str(), &named) != 0) {
@@ -46,21 +70,18 @@ int OpenOwnFile(const std::string& path, std::string* problem) {
       return -1;
     }
   }
-  // The name is judged before opening (a device is never opened) and the file opened is
-  // judged again, so that a file swapped in between is refused too.
-  *problem = Judge(named);
-  if (!problem->empty()) return -1;
-  int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    *problem = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
+  return OpenJudged(path, named, O_RDWR, problem);
+}
+
+int OpenOwnFileForReading(const std::string& path, std::string* problem) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) {
+    *problem = std::strerror(errno);
     return -1;
   }
-  struct stat opened;
-  if (fstat(fd, &opened) != 0 || !SameFile(named, opened) || !(*problem = Judge(opened)).empty()) {
-    if (problem->empty()) *problem = "changed while it was opened";
-    close(fd);
-    return -1;
-  }
+  int fd = OpenJudged(path, named, O_RDONLY, problem);
+  // Reads of a regular file never wait anyway; the flag only kept a device from blocking.
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -14,6 +14,10 @@
 // (close-on-exec), or -1.
 int OpenOwnFile(const std::string& path, std::string* problem);
 
+// Opens path for reading when it is a regular file of this user, refusing and leaving alone
+// anything else as OpenOwnFile does (a missing file too). Returns the descriptor, or -1.
+int OpenOwnFileForReading(const std::string& path, std::string* problem);
+
 // Checks a file that another program creates beside one of ours (a journal): missing, or a
 // regular file of this user that is not a symbolic link. Else false with *problem set.
 bool IsMissingOrOwnFile(const std::string& path, std::string* problem);

@@ -10,6 +10,13 @@
 #                                        by socat as inetd would, handing its jobs to a CUPS
 #                                        scheduler of its own (socket FOLDER/cups.sock) with
 #                                        the stopped queue "hq"
+#   lpd_peer.sh scheduler FOLDER PORT SERVERBIN [NAME=VALUE ...]
+#                                        a CUPS scheduler (package cups-daemon) of its own on
+#                                        127.0.0.1:PORT, whose backends are those of
+#                                        SERVERBIN/backend (the test puts them there; the
+#                                        other helper folders are linked to the system's),
+#                                        with the variables set for every program it runs;
+#                                        its spool folder is FOLDER/queue, its log FOLDER/log
 #
 # The daemon listens on 127.0.0.1:PORT and keeps the jobs it receives in FOLDER/queue: the
 # queue never prints (BSD lpd's printer is a FIFO that nobody reads; LPRng's queue holds
@@ -118,6 +125,69 @@ END
       done
       socat TCP-LISTEN:$port,bind=127.0.0.1,fork,reuseaddr EXEC:'/bin/sh $folder/cups-lpd.sh'"
     ;;
+  scheduler)
+    serverbin=${4:?server bin folder}
+    settings=""
+    for setting in "${@:5}"; do
+      settings+="SetEnv ${setting%%=*} ${setting#*=}"$'\n'
+    done
+    [ -x /usr/sbin/cupsd ] || { echo "cupsd is not installed (package cups-daemon)" >&2; exit 2; }
+    # The scheduler runs only helpers owned by root in folders nobody else may write.
+    for helper in cgi-bin daemon driver filter monitor notifier; do
+      [ -e "$serverbin/$helper" ] || ln -s "/usr/lib/cups/$helper" "$serverbin/$helper"
+    done
+    mkdir -p "$folder"/{cups,cups/ppd,queue/tmp,cache,state}
+    cat >"$folder/cups-files.conf" <<END
+ServerRoot $folder/cups
+ServerBin $serverbin
+RequestRoot $folder/queue
+TempDir $folder/queue/tmp
+CacheDir $folder/cache
+StateDir $folder/state
+ErrorLog $folder/log
+AccessLog $folder/log
+PageLog $folder/log
+User lp
+Group lp
+$settings
+END
+    # Loopback only, no name looked up, no browsing; anybody on loopback may administer it.
+    cat >"$folder/cupsd.conf" <<END
+Listen 127.0.0.1:$port
+ServerName localhost
+HostNameLookups Off
+LogLevel debug
+MaxLogSize 0
+Browsing No
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+PreserveJobFiles No
+PreserveJobHistory Yes
+JobRetryInterval 1
+JobRetryLimit 50
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+END
+    chown -R root:lp "$folder/cups" "$folder/queue" "$folder/cache" "$folder/state"
+    chmod -R g+rwX "$folder/cups" "$folder/queue" "$folder/cache" "$folder/state"
+    chmod 0755 "$folder/queue/tmp"
+    start="/usr/sbin/cupsd -f -c $folder/cupsd.conf -s $folder/cups-files.conf"
+    # The namespace's own processes in /proc, which a program the scheduler runs may read
+    # about itself (a sanitizer's leak check reads its threads there).
+    own_proc="mount -t proc proc /proc"
+    ;;
   *)
     echo "unknown kind $kind" >&2
     exit 2
@@ -129,6 +199,7 @@ exec unshare --mount --pid --fork --kill-child sh -c "
   mount --make-rprivate /
   mount -t overlay overlay -o lowerdir=/etc,upperdir=$folder/etc,workdir=$folder/etc-work /etc
   mount -t overlay overlay -o lowerdir=/dev,upperdir=$folder/dev,workdir=$folder/dev-work /dev
+  ${own_proc:-true}
   mount -t tmpfs tmpfs /run
   mkdir -p /run/lprng
   chown daemon /run/lprng
