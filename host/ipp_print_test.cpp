@@ -253,7 +253,9 @@ TEST_F(IppPrint, JobsArriveByteForByteAtACupsQueueThatAsksForBasicAuthentication
       EXPECT_EQ(printed.status, 0) << printed.err << cups.Log();
       std::vector<std::string> documents = cups.DocumentPaths();
       ASSERT_EQ(documents.size(), before + (size ? 1 : 0)) << cups.Log();
-      if (size) EXPECT_EQ(Sha256OfFile(documents.back()), Sha256Hex(data));
+      if (size) {
+        EXPECT_EQ(Sha256OfFile(documents.back()), Sha256Hex(data));
+      }
     }
   }
   EXPECT_EQ(Count(cups.AccessLog(), "- harbrane ["), 3u * 3u * 2u) << cups.AccessLog();
