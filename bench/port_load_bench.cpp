@@ -37,7 +37,7 @@ Figures Measure(const std::string& folder, int count) {
       CopyWide(raw.hostName, std::size(raw.hostName), u"10.0.0.1");
       raw.portNumber = 9100;
       std::u16string name = WideFromUtf8("PORT_" + std::to_string(100000 + i));
-      if (!CreateRegPortInfo(&raw, name.c_str(), PROTOCOL_RAW)) return LONG(ERROR_CANTWRITE);
+      if (!CreateRegPortInfo(&raw, name.c_str(), kProtocolRaw)) return LONG(ERROR_CANTWRITE);
     }
     return ERROR_SUCCESS;
   });

@@ -24,7 +24,7 @@ void InitBidiErrProc(HWND dialog, const char16_t* portName) {
   RemoveMenu(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND);
   SetDlgItemTextW(dialog, kPortNameLabel, portName);
   HFONT font = CreateDialogFont(dialog);
-  ResizeDialog(dialog, font, gDlgBidi, kDlgBidiRows, LAYOUT_SIZE);
+  ResizeDialog(dialog, font, gDlgBidi, kDlgBidiRows, kLayoutSize);
   BringWindowToTop(dialog);
   SetForegroundWindow(dialog);
 }

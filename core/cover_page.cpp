@@ -72,7 +72,7 @@ void InitCoverPageProc(HWND dialog, IniPort* port) {
     SetDlgItemTextW(dialog, kBodyField, smtp->body);
   }
   HFONT font = CreateDialogFont(dialog);
-  ResizeDialog(dialog, font, gDlgCover, kDlgCoverRows, LAYOUT_SIZE);
+  ResizeDialog(dialog, font, gDlgCover, kDlgCoverRows, kLayoutSize);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ BOOL SaveConfigration(HWND dialog) {
 }
 
 INT_PTR ShowCoverPage(IniPort* port) {
-  if (port->protocol != PROTOCOL_SMTP || !port->settings) return 0;
+  if (port->protocol != kProtocolSmtp || !port->settings) return 0;
   InstallUnattendedPolicy();
   INT_PTR result = DialogBoxParamW(hInst, IDD_COVERPAGE, nullptr, CoverPageProc, LPARAM(port));
   return result == 1 ? 1 : 0;

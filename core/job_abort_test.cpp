@@ -72,7 +72,7 @@ class JobAbort : public JobPipeline {
         return EndDocPort(port);
       case Ending::kClosedWithoutEnd:
         EXPECT_TRUE(ClosePort(port));
-        EXPECT_FALSE(StatusOf(port) & PP_STARTDOC);
+        EXPECT_FALSE(StatusOf(port) & kPortStartDoc);
         return EndDocPort(port);  // nothing left to end: succeeds and does nothing
       default:
         return EndDocPort(port);
@@ -96,7 +96,7 @@ TEST_F(JobAbort, ARawPrinterSeesTheConnectionOfACutJobReset) {
     SocatSink sink(tmp_.file("received" + std::to_string(++jobId)));
     ASSERT_TRUE(sink.ok());
     IniPort* port =
-        AddPort(u"RAW" + WideFromUtf8(std::to_string(jobId)), PROTOCOL_RAW, {}, sink.port());
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(jobId)), kProtocolRaw, {}, sink.port());
     spooler_.AddJob(jobId, TestJob{JOB_STATUS_PRINTING});
     ASSERT_TRUE(StartDoc(port, jobId));
     ASSERT_EQ(port->spooledMode, 0u);
@@ -139,7 +139,7 @@ TEST_F(JobAbort, ALineDaemonKeepsNothingOfACutJob) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::u16string name = u"LPR" + WideFromUtf8(std::to_string(++jobId));
-    IniPort* port = AddPort(name, PROTOCOL_LPR, {{u"NonSpool", 1}});
+    IniPort* port = AddPort(name, kProtocolLpr, {{u"NonSpool", 1}});
     std::u16string queue = u"hq";
     ASSERT_TRUE(WriteRegistry(PortKeyPath(name).c_str(), u"PortName", queue.data(),
                               DWORD(queue.size() * 2), REG_SZ));

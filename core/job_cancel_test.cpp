@@ -50,25 +50,25 @@ TEST_F(JobCancel, ADeletedJobStopsInEveryState) {
     };
   };
   const State states[] = {
-      {"connecting", PROTOCOL_RAW, JOB_STATUS_PRINTING, 1000,
+      {"connecting", kProtocolRaw, JOB_STATUS_PRINTING, 1000,
        [](FaultPeer&, FullListener& full, TestSpooler& spooler) {
          return spooler.WaitFor([&] { return full.HasHangingConnect(); }, 100);
        },
        SinkPeer(), true},
-      {"waiting for an acknowledgement", PROTOCOL_LPR, JOB_STATUS_PRINTING, 1000,
+      {"waiting for an acknowledgement", kProtocolLpr, JOB_STATUS_PRINTING, 1000,
        [](FaultPeer& peer, FullListener&, TestSpooler&) {
          return peer.WaitFor(
              [](const std::vector<PeerConnection>& c) { return !c.empty() && !c[0].parts.empty(); },
              100);
        },
        LpdPeer({{LpdRead::kLine, kLpdNoReply}}), false},
-      {"sending", PROTOCOL_RAW, JOB_STATUS_PRINTING, 8 << 20, connections(1), StuckPeer(), false},
-      {"paused", PROTOCOL_LPR, JOB_STATUS_PAUSED, 1000,
+      {"sending", kProtocolRaw, JOB_STATUS_PRINTING, 8 << 20, connections(1), StuckPeer(), false},
+      {"paused", kProtocolLpr, JOB_STATUS_PAUSED, 1000,
        [](FaultPeer&, FullListener&, TestSpooler& spooler) {
          return spooler.WaitFor([&] { return spooler.JobReads() > 3; }, 100);
        },
        SinkPeer(), false},
-      {"retrying", PROTOCOL_LPR, JOB_STATUS_PRINTING, 1000, connections(2),
+      {"retrying", kProtocolLpr, JOB_STATUS_PRINTING, 1000, connections(2),
        LpdPeer({{LpdRead::kLine, 1}}), false},
   };
   DWORD jobId = 80;
@@ -99,7 +99,7 @@ TEST_F(JobCancel, ADeletedJobStopsInEveryState) {
     ASSERT_EQ(job.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(job.get());
     EXPECT_LT(GetTickCount() - deleted, kStopBound);
-    EXPECT_FALSE(StatusOf(port) & PP_STARTDOC);
+    EXPECT_FALSE(StatusOf(port) & kPortStartDoc);
     EXPECT_EQ(port->socket, INVALID_SOCKET);
   }
 }

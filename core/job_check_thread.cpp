@@ -33,7 +33,7 @@ BOOL ChkJobCreateThread(IniPort* port) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   {
     SplSemLock lock;
-    port->status |= PP_CHKJOB_WANT;
+    port->status |= kPortChkJobWant;
     port->jobCheckEvent = event;
   }
   // CreateLowPriorityThread asks for the 16384-byte stack and the lowest priority.
@@ -41,7 +41,7 @@ BOOL ChkJobCreateThread(IniPort* port) {
   SplSemLock lock;
   port->jobCheckThread = thread;
   if (thread) return TRUE;
-  port->status &= ~PP_CHKJOB_WANT;
+  port->status &= ~kPortChkJobWant;
   if (port->jobCheckEvent) CloseHandle(port->jobCheckEvent);
   port->jobCheckEvent = nullptr;
   return FALSE;
@@ -52,17 +52,17 @@ DWORD ChkJobThread(void* parameter) {
   HANDLE event = nullptr;
   {
     SplSemLock lock;
-    if ((port->status & PP_CHKJOB_WANT) == 0) return 0;
-    port->status |= PP_CHKJOB_RUN;
+    if ((port->status & kPortChkJobWant) == 0) return 0;
+    port->status |= kPortChkJobRun;
     event = port->jobCheckEvent;
   }
   for (;;) {
     WaitForSingleObject(event, kJobCheckInterval);
     SplSemLock lock;
-    if ((port->status & PP_CHKJOB_WANT) == 0 || (port->status & PP_STARTDOC) == 0) {
+    if ((port->status & kPortChkJobWant) == 0 || (port->status & kPortStartDoc) == 0) {
       if (port->jobCheckEvent) CloseHandle(port->jobCheckEvent);
       port->jobCheckEvent = nullptr;
-      port->status &= ~(PP_CHKJOB_WANT | PP_CHKJOB_RUN);
+      port->status &= ~(kPortChkJobWant | kPortChkJobRun);
       return 0;
     }
     // In every state of the job, connecting and waiting for an answer included: each of
@@ -75,7 +75,7 @@ BOOL ChkJobExitThread(IniPort* port) {
   HANDLE thread = nullptr;
   {
     SplSemLock lock;
-    port->status &= ~PP_CHKJOB_WANT;
+    port->status &= ~kPortChkJobWant;
     if (port->jobCheckEvent) SetEvent(port->jobCheckEvent);
     thread = port->jobCheckThread;
     port->jobCheckThread = nullptr;
@@ -87,9 +87,9 @@ BOOL ChkJobExitThread(IniPort* port) {
   }
   SplSemLock lock;
   // A thread that ended before it ran its loop leaves the event behind.
-  if (port->jobCheckEvent && (port->status & PP_CHKJOB_RUN) == 0) {
+  if (port->jobCheckEvent && (port->status & kPortChkJobRun) == 0) {
     CloseHandle(port->jobCheckEvent);
     port->jobCheckEvent = nullptr;
   }
-  return (port->status & PP_CHKJOB_RUN) == 0 ? TRUE : FALSE;
+  return (port->status & kPortChkJobRun) == 0 ? TRUE : FALSE;
 }

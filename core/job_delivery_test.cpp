@@ -65,7 +65,7 @@ TEST_F(JobDelivery, RawJobsArriveWholeAtASocatSink) {
     SocatSink sink(tmp_.file("received" + std::to_string(size)));
     ASSERT_TRUE(sink.ok());
     IniPort* port =
-        AddPort(u"RAW" + WideFromUtf8(std::to_string(size)), PROTOCOL_RAW, {}, sink.port());
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(size)), kProtocolRaw, {}, sink.port());
     spooler_.AddJob(jobId, TestJob{});
     const std::string data = PatternedBytes(size, unsigned(size));
 
@@ -85,7 +85,7 @@ TEST_F(JobDelivery, RawJobsArriveWholeAtASocatSink) {
 TEST_F(JobDelivery, AnEmptyRawJobConnectsToNobody) {
   FaultPeer peer(PeerScript{});
   ASSERT_TRUE(peer.ok());
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {}, peer.port());
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, peer.port());
   spooler_.AddJob(1, TestJob{});
   ASSERT_TRUE(StartDoc(port, 1));
   EXPECT_TRUE(EndDocPort(port));
@@ -105,7 +105,7 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   auto first = std::make_unique<FaultPeer>(resetting);
   ASSERT_TRUE(first->ok());
   const WORD printerPort = first->port();
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {}, printerPort);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, printerPort);
   spooler_.AddJob(2, TestJob{});
   const std::string data = PatternedBytes(8 * 1024 * 1024, 2);
 
@@ -128,7 +128,7 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   EXPECT_EQ(delivered.bytes, data.size());
   EXPECT_EQ(delivered.sha256, Sha256Hex(data)) << "every byte once, in order";
   EXPECT_EQ(second.Connections().size(), 1u);
-  EXPECT_FALSE(port->status & (PP_STARTDOC | PP_ERROR | PP_SPOOLERROR));
+  EXPECT_FALSE(port->status & (kPortStartDoc | kPortError | kPortSpoolError));
 }
 
 // The spool file can't take the whole job (a file size limit stands for a full disk). A job
@@ -164,7 +164,7 @@ TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPri
     FaultPeer peer(script);
     ASSERT_TRUE(peer.ok());
     IniPort* port =
-        AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), PROTOCOL_RAW, {}, peer.port());
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), kProtocolRaw, {}, peer.port());
     spooler_.AddJob(jobId, TestJob{});
     ASSERT_TRUE(StartDoc(port, jobId));
     FileSizeLimit limit(65536);
@@ -186,7 +186,7 @@ TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPri
     } else {
       EXPECT_LT(received.bytes, data.size());
     }
-    EXPECT_FALSE(port->status & (PP_STARTDOC | PP_SPOOLERROR));
+    EXPECT_FALSE(port->status & (kPortStartDoc | kPortSpoolError));
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(JobDelivery, DeletingAJobWhileASendIsBlockedAbortsTheConnection) {
   stuck.receiveBuffer = 4096;
   FaultPeer peer(stuck);
   ASSERT_TRUE(peer.ok());
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW, {{u"Timeout", NO_TIMEOUT}}, peer.port());
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {{u"Timeout", kNoTimeout}}, peer.port());
   spooler_.AddJob(3, TestJob{JOB_STATUS_PRINTING});
   const std::string data = PatternedBytes(8 * 1024 * 1024, 3);
 
@@ -247,7 +247,7 @@ TEST_F(LprDelivery, SpooledJobAnnouncesWhatWasSpooledAndSendsItWhole) {
   FaultPeer peer(WholeJob());
   ASSERT_TRUE(peer.ok());
   setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
-  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  IniPort* port = AddPort(u"LPR1", kProtocolLpr);
   spooler_.AddJob(21, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
   const std::string data = PatternedBytes(16385, 21);
 
@@ -272,7 +272,7 @@ TEST_F(LprDelivery, APausedJobIsDeliveredOnlyOnceResumed) {
   FaultPeer peer(WholeJob());
   ASSERT_TRUE(peer.ok());
   setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
-  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  IniPort* port = AddPort(u"LPR1", kProtocolLpr);
   spooler_.AddJob(22, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
   const std::string data = PatternedBytes(5000, 22);
   ASSERT_TRUE(StartDoc(port, 22));
@@ -298,7 +298,7 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   FaultPeer peer(WholeJob());
   ASSERT_TRUE(peer.ok());
   setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
-  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  IniPort* port = AddPort(u"LPR1", kProtocolLpr);
   spooler_.AddJob(23, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
   ASSERT_TRUE(StartDoc(port, 23));
   ASSERT_TRUE(WriteJob(port, PatternedBytes(3000, 23)));
@@ -307,7 +307,7 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   EXPECT_TRUE(OnlyProbeConnects(peer));
   // A job the spooler is deleting is not reported sent to the printer.
   EXPECT_EQ(spooler_.Commands(23), std::vector<DWORD>{});
-  EXPECT_FALSE(port->status & PP_STARTDOC);
+  EXPECT_FALSE(port->status & kPortStartDoc);
 }
 
 // A spooled job whose spool file can't take it all is never sent: a block refused by
@@ -320,7 +320,7 @@ TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherSentNorReportedPrinted
     FaultPeer peer(WholeJob());
     ASSERT_TRUE(peer.ok());
     setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
-    IniPort* port = AddPort(u"LPR" + WideFromUtf8(std::to_string(++jobId)), PROTOCOL_LPR);
+    IniPort* port = AddPort(u"LPR" + WideFromUtf8(std::to_string(++jobId)), kProtocolLpr);
     spooler_.AddJob(jobId, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
     ASSERT_TRUE(StartDoc(port, jobId));
     ASSERT_EQ(port->spooledMode, 1u);
@@ -329,7 +329,7 @@ TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherSentNorReportedPrinted
     WriteJob(port, data, block);  // with small blocks a later WritePort fails
     EXPECT_FALSE(EndDocPort(port));
     EXPECT_TRUE(OnlyProbeConnects(peer));
-    EXPECT_FALSE(port->status & (PP_STARTDOC | PP_SPOOLERROR));
+    EXPECT_FALSE(port->status & (kPortStartDoc | kPortSpoolError));
   }
 }
 

@@ -84,16 +84,16 @@ BOOL GetJobInfo(IniPort* port, DWORD jobId, DWORD* spooledMode, DWORD* bytesToDe
   *bytesToDeliver = 0;
 
   // Kinds that decide by themselves.
-  if (port->protocol == PROTOCOL_RAW) {
+  if (port->protocol == kProtocolRaw) {
     *spooledMode = 0;
     return TRUE;
   }
-  if (port->protocol == PROTOCOL_SMTP) return TRUE;
+  if (port->protocol == kProtocolSmtp) return TRUE;
   // Kinds that can send without knowing the length.
-  if (port->protocol == PROTOCOL_LPR && port->settings &&
+  if (port->protocol == kProtocolLpr && port->settings &&
       static_cast<const LprPort*>(port->settings)->nonByteCount) {
     *spooledMode = 0;
-  } else if (port->protocol == PROTOCOL_IPP && port->settings &&
+  } else if (port->protocol == kProtocolIpp && port->settings &&
              static_cast<const IppPort*>(port->settings)->chunked) {
     *spooledMode = 0;
   }

@@ -51,14 +51,14 @@ bool RetryOpenPrinter(IniPort* port, const char16_t* printerName) {
 void EndJob(IniPort* port, BOOL result, bool reportSent) {
   RetryDlgExit(port);
   // No helper thread outlives its job: the IPP status watch included.
-  if (port->protocol == PROTOCOL_IPP) GetPrnStatusExitThread(port);
+  if (port->protocol == kProtocolIpp) GetPrnStatusExitThread(port);
   ChkJobExitThread(port);
   if (reportSent && port->printer) {
     SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
   }
   ClosePortInfo(port, port->socket != INVALID_SOCKET && !result ? 1 : 0);
   SplSemLock lock;
-  port->status &= ~(PP_STARTDOC | PP_SPOOLERROR | PP_ERROR);
+  port->status &= ~(kPortStartDoc | kPortSpoolError | kPortError);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
   // A job already open on the port is left alone.
   {
     SplSemLock lock;
-    if (port->status & PP_STARTDOC) return TRUE;
+    if (port->status & kPortStartDoc) return TRUE;
   }
 
   GetIniTimeouts(printerName, port);
@@ -83,7 +83,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
 
   bool keepSpoolFile = false;
   switch (port->protocol) {
-    case PROTOCOL_IPP: {
+    case kProtocolIpp: {
       auto* ipp = static_cast<IppPort*>(port->settings);
       // Per job: no status connection, no job id, accepting jobs unknown. Request ids go on
       // counting per port from job to job.
@@ -92,7 +92,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
       ipp->acceptingJobs = 0;
       break;
     }
-    case PROTOCOL_SMTP: {
+    case kProtocolSmtp: {
       auto* smtp = static_cast<SmtpPort*>(port->settings);
       char jobName[16];
       std::snprintf(jobName, sizeof(jobName), "SMTP%03u", unsigned(jobId % 1000));
@@ -100,8 +100,8 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
       keepSpoolFile = true;  // the mail program reads it after the job
       break;
     }
-    case PROTOCOL_LPR:
-    case PROTOCOL_RAW:
+    case kProtocolLpr:
+    case kProtocolRaw:
       break;
     default:
       ReleasePrinter(port);
@@ -129,7 +129,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
   GetJobInfo(port, jobId, &port->spooledMode, &port->bytesToDeliver);
 
   // LPR and RAW keep a spool file also in direct mode, to fall back on it.
-  if (port->spooledMode == 1 || port->protocol == PROTOCOL_LPR || port->protocol == PROTOCOL_RAW) {
+  if (port->spooledMode == 1 || port->protocol == kProtocolLpr || port->protocol == kProtocolRaw) {
     char16_t path[kSpoolPathLength];
     HANDLE file = OpenJobSpoolFile(jobId, keepSpoolFile, path, kSpoolPathLength);
     if (file == INVALID_HANDLE_VALUE) {
@@ -139,7 +139,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
       return FALSE;
     }
     port->spoolFile = file;
-    if (port->protocol == PROTOCOL_SMTP) {
+    if (port->protocol == kProtocolSmtp) {
       auto* smtp = static_cast<SmtpPort*>(port->settings);
       CopyWide(smtp->spoolFilePath, sizeof(smtp->spoolFilePath) / sizeof(char16_t), path);
     }
@@ -147,7 +147,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
 
   {
     SplSemLock lock;
-    port->status |= PP_STARTDOC;
+    port->status |= kPortStartDoc;
   }
   ChkJobCreateThread(port);
   return TRUE;
@@ -159,7 +159,7 @@ BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
   if (HasSpoolFile(port)) {
     if (!WriteFile(port->spoolFile, data, size, written, nullptr)) {
       SplSemLock lock;
-      port->status |= PP_SPOOLERROR;
+      port->status |= kPortSpoolError;
       return FALSE;
     }
     length = *written;
@@ -167,7 +167,7 @@ BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
   }
   // In direct mode the block also goes to the device; the spool file already holds it, so
   // a failed delivery is not the spooler's failure.
-  if (port->spooledMode == 0 && port->protocol < PROTOCOL_COUNT) {
+  if (port->spooledMode == 0 && port->protocol < kProtocolCount) {
     gPortFunc[port->protocol].out(port, data, length, written);
   }
   SetLastError(ERROR_SUCCESS);
@@ -179,8 +179,8 @@ BOOL EndDocPort(HANDLE handle) {
   bool blockRefused;  // a WritePort failed: that block never went anywhere
   {
     SplSemLock lock;
-    if ((port->status & PP_STARTDOC) == 0) return TRUE;
-    blockRefused = (port->status & PP_SPOOLERROR) != 0;
+    if ((port->status & kPortStartDoc) == 0) return TRUE;
+    blockRefused = (port->status & kPortSpoolError) != 0;
   }
   // The spool file's last blocks may still be on their way into it; a write that failed on
   // the way leaves it incomplete, as a failed WritePort does.
@@ -188,8 +188,8 @@ BOOL EndDocPort(HANDLE handle) {
   bool spoolComplete;
   {
     SplSemLock lock;
-    if (!spoolWritten) port->status |= PP_SPOOLERROR;
-    spoolComplete = (port->status & PP_SPOOLERROR) == 0;
+    if (!spoolWritten) port->status |= kPortSpoolError;
+    spoolComplete = (port->status & kPortSpoolError) == 0;
   }
   // A job that lost a block, one that was to be delivered from an incomplete spool file, and
   // one that the spooler is deleting (also because its document could not be read to the
@@ -198,7 +198,7 @@ BOOL EndDocPort(HANDLE handle) {
   const bool cut = dropped || (!spoolComplete && (blockRefused || port->spooledMode == 1));
   // Deliver what is still due, then let the kind finish; an unknown kind only ends the job.
   BOOL result = FALSE;
-  if (!cut && port->protocol < PROTOCOL_COUNT) {
+  if (!cut && port->protocol < kProtocolCount) {
     const PortFunc& kind = gPortFunc[port->protocol];
     if (port->spooledMode == 1) {
       result = SpoolDataOut(port);
@@ -215,7 +215,7 @@ BOOL AbortDocPort(HANDLE handle) {
   auto* port = static_cast<IniPort*>(handle);
   {
     SplSemLock lock;
-    if (!port || (port->status & PP_STARTDOC) == 0) return TRUE;
+    if (!port || (port->status & kPortStartDoc) == 0) return TRUE;
   }
   EndJob(port, FALSE, false);
   return TRUE;

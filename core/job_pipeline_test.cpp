@@ -66,7 +66,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
     bool spoolFile;
   } cases[] = {
       {"RAW is direct without non-spool",
-       PROTOCOL_RAW,
+       kProtocolRaw,
        {},
        u"RAW",
        JOB_STATUS_SPOOLING,
@@ -75,7 +75,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"RAW is direct with any data type",
-       PROTOCOL_RAW,
+       kProtocolRaw,
        {{u"NonSpool", 1}},
        u"NT EMF 1.008",
        0,
@@ -84,7 +84,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"e-mail is always spooled",
-       PROTOCOL_SMTP,
+       kProtocolSmtp,
        {{u"NonSpool", 1}},
        u"RAW",
        JOB_STATUS_SPOOLING,
@@ -93,7 +93,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"LPR without a byte count is direct",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {{u"NonByteCount", 1}},
        u"NT EMF 1.008",
        0,
@@ -102,7 +102,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"LPR non-spool RAW spooling is direct with the size",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {{u"NonSpool", 1}},
        u"RAW",
        JOB_STATUS_SPOOLING,
@@ -111,7 +111,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        4321,
        true},
       {"the data type is compared without case",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {{u"NonSpool", 1}},
        u"raw",
        JOB_STATUS_SPOOLING,
@@ -120,7 +120,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        4321,
        true},
       {"LPR non-spool with another data type is spooled",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {{u"NonSpool", 1}},
        u"NT EMF 1.008",
        JOB_STATUS_SPOOLING,
@@ -129,7 +129,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"LPR non-spool needs the status exactly spooling",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {{u"NonSpool", 1}},
        u"RAW",
        JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING,
@@ -138,7 +138,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"LPR non-spool with bidirectional support is spooled",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {{u"NonSpool", 1}},
        u"RAW",
        JOB_STATUS_SPOOLING,
@@ -147,7 +147,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"LPR without non-spool is spooled",
-       PROTOCOL_LPR,
+       kProtocolLpr,
        {},
        u"RAW",
        JOB_STATUS_SPOOLING,
@@ -156,7 +156,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        true},
       {"IPP chunked is direct and keeps no spool file",
-       PROTOCOL_IPP,
+       kProtocolIpp,
        {{u"Chunked", 1}},
        u"NT EMF 1.008",
        0,
@@ -165,7 +165,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        false},
       {"IPP non-spool RAW spooling is direct with the size",
-       PROTOCOL_IPP,
+       kProtocolIpp,
        {{u"NonSpool", 1}},
        u"RAW",
        JOB_STATUS_SPOOLING,
@@ -173,7 +173,7 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
        0,
        4321,
        false},
-      {"IPP otherwise is spooled", PROTOCOL_IPP, {}, u"RAW", JOB_STATUS_SPOOLING, 0, 1, 0, true},
+      {"IPP otherwise is spooled", kProtocolIpp, {}, u"RAW", JOB_STATUS_SPOOLING, 0, 1, 0, true},
   };
   DWORD jobId = 40;
   for (const Case& c : cases) {
@@ -202,9 +202,9 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
     EXPECT_EQ(port->bytesToDeliver, c.bytesToDeliver);
     EXPECT_EQ(port->spoolFile != INVALID_HANDLE_VALUE, c.spoolFile);
     EXPECT_EQ(port->jobId, jobId);
-    EXPECT_TRUE(StatusOf(port) & PP_STARTDOC);
+    EXPECT_TRUE(StatusOf(port) & kPortStartDoc);
     EXPECT_EQ(port->printerAttributes, c.attributes);
-    if (c.protocol == PROTOCOL_RAW || c.protocol == PROTOCOL_SMTP) {
+    if (c.protocol == kProtocolRaw || c.protocol == kProtocolSmtp) {
       EXPECT_EQ(port->userName, nullptr) << "these kinds never read the job";
     } else {
       ASSERT_TRUE(port->userName);
@@ -212,14 +212,14 @@ TEST_F(JobPipeline, DirectOrSpooledModeByKindSettingsAndJob) {
       ASSERT_TRUE(port->documentName);
       EXPECT_EQ(std::u16string(port->documentName), u"plan.pdf");
     }
-    if (c.protocol == PROTOCOL_SMTP) {
+    if (c.protocol == kProtocolSmtp) {
       auto* smtp = static_cast<const SmtpPort*>(port->settings);
       char expected[16];
       std::snprintf(expected, sizeof(expected), "SMTP%03u", jobId % 1000);
       EXPECT_EQ(std::u16string(smtp->jobName), WideFromUtf8(expected));
     }
     EndDocPort(port);
-    EXPECT_FALSE(StatusOf(port) & (PP_STARTDOC | PP_CHKJOB_WANT | PP_CHKJOB_RUN));
+    EXPECT_FALSE(StatusOf(port) & (kPortStartDoc | kPortChkJobWant | kPortChkJobRun));
     EXPECT_EQ(spooler_.OpenPrinters(), 0);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(JobPipeline, BidirectionalWarningIsShownOnlyWhenDueAndNoCancelsTheJob) {
     SCOPED_TRACE(c.what);
     ++jobId;
     std::u16string name = u"BIDI" + WideFromUtf8(std::to_string(jobId));
-    IniPort* port = AddPort(name, PROTOCOL_RAW);
+    IniPort* port = AddPort(name, kProtocolRaw);
     if (c.dontWarn) {
       std::u16string key = PortKeyPath(name);
       ASSERT_TRUE(WriteRegistry(key.c_str(), u"ChkBIDIError", &*c.dontWarn, 4, REG_DWORD));
@@ -271,8 +271,8 @@ TEST_F(JobPipeline, BidirectionalWarningIsShownOnlyWhenDueAndNoCancelsTheJob) {
 }
 
 TEST_F(JobPipeline, EMailSpoolFilesStayAndOthersVanish) {
-  IniPort* mail = AddPort(u"MAIL", PROTOCOL_SMTP);
-  IniPort* raw = AddPort(u"RAW1", PROTOCOL_RAW);
+  IniPort* mail = AddPort(u"MAIL", kProtocolSmtp);
+  IniPort* raw = AddPort(u"RAW1", kProtocolRaw);
   spooler_.AddJob(7, TestJob{});
   spooler_.AddJob(8, TestJob{});
 
@@ -301,7 +301,7 @@ TEST_F(JobPipeline, EMailSpoolFilesStayAndOthersVanish) {
 }
 
 TEST_F(JobPipeline, PlantedSpoolFilesAreRefusedAndTheJobIsNotStarted) {
-  IniPort* port = AddPort(u"LPR1", PROTOCOL_LPR);
+  IniPort* port = AddPort(u"LPR1", kProtocolLpr);
   spooler_.AddJob(1005, TestJob{});
   const std::string target = tmp_.file("victim");
   { std::ofstream(target) << "keep me"; }
@@ -325,7 +325,7 @@ TEST_F(JobPipeline, PlantedSpoolFilesAreRefusedAndTheJobIsNotStarted) {
       continue;  // planting a file of another user needs root
     }
     EXPECT_FALSE(StartDoc(port, 1005));
-    EXPECT_FALSE(StatusOf(port) & (PP_STARTDOC | PP_CHKJOB_WANT));
+    EXPECT_FALSE(StatusOf(port) & (kPortStartDoc | kPortChkJobWant));
     EXPECT_EQ(port->spoolFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(port->printer, nullptr);
     EXPECT_EQ(spooler_.OpenPrinters(), 0);
@@ -342,7 +342,7 @@ TEST_F(JobPipeline, PlantedSpoolFilesAreRefusedAndTheJobIsNotStarted) {
 }
 
 TEST_F(JobPipeline, EndWithoutStartAndASecondStartChangeNothing) {
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw);
   spooler_.AddJob(3, TestJob{});
   spooler_.AddJob(4, TestJob{});
   EXPECT_TRUE(EndDocPort(port));
@@ -364,10 +364,10 @@ TEST_F(JobPipeline, EndWithoutStartAndASecondStartChangeNothing) {
 
 TEST_F(JobPipeline, AnUnknownPrinterIsTriedForAMinuteThenTheJobFails) {
   FastClock fast(2000);  // 120 tries of 500 ms pass in about 30 real ms
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw);
   std::u16string printer = u"No such printer";
   EXPECT_FALSE(StartDocPort(port, printer.data(), 9, 1, nullptr));
-  EXPECT_FALSE(StatusOf(port) & PP_STARTDOC);
+  EXPECT_FALSE(StatusOf(port) & kPortStartDoc);
   EXPECT_EQ(port->spoolFile, INVALID_HANDLE_VALUE);
 }
 
@@ -401,7 +401,7 @@ TEST_F(JobPipeline, JobReadsAreTried120TimesAndSizingSucceedsOnlyWhenSizing) {
 }
 
 TEST_F(JobPipeline, DeletionChecksReadThePolledAndTheCurrentStatus) {
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw);
   spooler_.AddJob(6, TestJob{});
   ASSERT_TRUE(OpenPrinterW(kPrinter, &port->printer, nullptr));
   port->jobId = 6;
@@ -429,7 +429,7 @@ TEST_F(JobPipeline, DeletionChecksReadThePolledAndTheCurrentStatus) {
 
 TEST_F(JobPipeline, APausedJobHoldsUntilResumedOrDeleted) {
   FastClock fast(300);  // a 15 s wait lasts 50 real ms
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw);
   ASSERT_TRUE(OpenPrinterW(kPrinter, &port->printer, nullptr));
   port->jobId = 6;
 
@@ -456,20 +456,20 @@ TEST_F(JobPipeline, APausedJobHoldsUntilResumedOrDeleted) {
 
 TEST_F(JobPipeline, JobCheckThreadPollsWhileTheJobIsOpenAndStopsWhenAsked) {
   FastClock fast(1000);  // a 15 s slice lasts 15 real ms
-  IniPort* port = AddPort(u"RAW1", PROTOCOL_RAW);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw);
   spooler_.AddJob(11, TestJob{JOB_STATUS_PRINTING});
   ASSERT_TRUE(OpenPrinterW(kPrinter, &port->printer, nullptr));
   port->jobId = 11;
   {
     SplSemLock lock;
-    port->status |= PP_STARTDOC;
+    port->status |= kPortStartDoc;
   }
   ASSERT_TRUE(ChkJobCreateThread(port));
   ASSERT_TRUE(spooler_.WaitFor([&] {
     SplSemLock lock;
-    return (port->status & PP_CHKJOB_RUN) != 0;
+    return (port->status & kPortChkJobRun) != 0;
   }));
-  EXPECT_TRUE(StatusOf(port) & PP_CHKJOB_WANT);
+  EXPECT_TRUE(StatusOf(port) & kPortChkJobWant);
 
   // Before any transfer (connecting, waiting for an answer) the thread polls as well.
   ASSERT_TRUE(spooler_.WaitFor([&] {
@@ -480,7 +480,7 @@ TEST_F(JobPipeline, JobCheckThreadPollsWhileTheJobIsOpenAndStopsWhenAsked) {
   ASSERT_TRUE(spooler_.WaitFor([&] { return ChkJobStop(port) == TRUE; }));
 
   EXPECT_TRUE(ChkJobExitThread(port));
-  EXPECT_FALSE(StatusOf(port) & (PP_CHKJOB_WANT | PP_CHKJOB_RUN));
+  EXPECT_FALSE(StatusOf(port) & (kPortChkJobWant | kPortChkJobRun));
   EXPECT_EQ(port->jobCheckThread, nullptr);
   EXPECT_EQ(port->jobCheckEvent, nullptr);
   int reads = spooler_.JobReads();
@@ -491,16 +491,16 @@ TEST_F(JobPipeline, JobCheckThreadPollsWhileTheJobIsOpenAndStopsWhenAsked) {
   ASSERT_TRUE(ChkJobCreateThread(port));
   ASSERT_TRUE(spooler_.WaitFor([&] {
     SplSemLock lock;
-    return (port->status & PP_CHKJOB_RUN) != 0;
+    return (port->status & kPortChkJobRun) != 0;
   }));
   {
     SplSemLock lock;
-    port->status &= ~PP_STARTDOC;
+    port->status &= ~kPortStartDoc;
     SetEvent(port->jobCheckEvent);
   }
   ASSERT_TRUE(spooler_.WaitFor([&] {
     SplSemLock lock;
-    return (port->status & (PP_CHKJOB_RUN | PP_CHKJOB_WANT)) == 0;
+    return (port->status & (kPortChkJobRun | kPortChkJobWant)) == 0;
   }));
   EXPECT_TRUE(ChkJobExitThread(port));
   EXPECT_EQ(port->jobCheckEvent, nullptr);

@@ -30,9 +30,9 @@ TEST_F(JobRetry, ARefusingDaemonIsAskedAgainOnlyAtTheRetryPause) {
     int reply;     // to the receive-job command
     DWORD prompt;  // UnattendedRetryPrompt
   } cases[] = {
-      {"refusal, prompt stays open", 1, UNATTENDED_PROMPT_STAY},
-      {"garbage, prompt stays open", 'x', UNATTENDED_PROMPT_STAY},
-      {"refusal, policy answers Retry", 1, UNATTENDED_PROMPT_RETRY},
+      {"refusal, prompt stays open", 1, kUnattendedPromptStay},
+      {"garbage, prompt stays open", 'x', kUnattendedPromptStay},
+      {"refusal, policy answers Retry", 1, kUnattendedPromptRetry},
   };
   DWORD jobId = 90;
   for (const Case& c : cases) {
@@ -50,7 +50,7 @@ TEST_F(JobRetry, ARefusingDaemonIsAskedAgainOnlyAtTheRetryPause) {
     FaultPeer peer(script);
     ASSERT_TRUE(peer.ok());
     setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
-    IniPort* port = AddPort(u"LPR" + WideFromUtf8(std::to_string(++jobId)), PROTOCOL_LPR);
+    IniPort* port = AddPort(u"LPR" + WideFromUtf8(std::to_string(++jobId)), kProtocolLpr);
     spooler_.AddJob(jobId, TestJob{JOB_STATUS_PRINTING, 0, u"NT EMF 1.008"});
     ASSERT_TRUE(StartDoc(port, jobId));
     const std::string data = PatternedBytes(3000, jobId);

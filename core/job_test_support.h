@@ -276,7 +276,7 @@ class JobPipeline : public PortListTest {
   // A port of the kind, stored as the wizard stores it, with the given values set on top.
   IniPort* AddPort(const std::u16string& name, DWORD protocol,
                    std::initializer_list<std::pair<const char16_t*, DWORD>> values = {},
-                   WORD portNumber = RAW_DEFAULT_PORT) {
+                   WORD portNumber = kRawDefaultPort) {
     RawPort raw = {};
     CopyWide(raw.hostName, 65, u"127.0.0.1");
     raw.portNumber = portNumber;
@@ -288,9 +288,9 @@ class JobPipeline : public PortListTest {
     CopyWide(ipp.url, 257, u"ipp://127.0.0.1:1/ipp/print");
     SmtpPort smtp = {};
     CopyWide(smtp.serverName, 33, u"127.0.0.1");
-    const void* settings = protocol == PROTOCOL_RAW   ? static_cast<const void*>(&raw)
-                           : protocol == PROTOCOL_LPR ? static_cast<const void*>(&lpr)
-                           : protocol == PROTOCOL_IPP ? static_cast<const void*>(&ipp)
+    const void* settings = protocol == kProtocolRaw   ? static_cast<const void*>(&raw)
+                           : protocol == kProtocolLpr ? static_cast<const void*>(&lpr)
+                           : protocol == kProtocolIpp ? static_cast<const void*>(&ipp)
                                                       : static_cast<const void*>(&smtp);
     IniPort* port;
     {

@@ -45,7 +45,7 @@ class Monitor : public PortListTest {
 
 TEST_F(Monitor, InitializeLoadsStoredPortsAndReturnsTheTable) {
   RawPort raw = Raw(u"10.1.1.1");
-  ASSERT_TRUE(CreateRegPortInfo(&raw, u"Stored", PROTOCOL_RAW));
+  ASSERT_TRUE(CreateRegPortInfo(&raw, u"Stored", kProtocolRaw));
   SetUiImageTable(nullptr);
   MONITOREX* table = InitializePrintMonitor(nullptr);
   ASSERT_NE(table, nullptr);
@@ -63,7 +63,7 @@ TEST_F(Monitor, InitializeLoadsStoredPortsAndReturnsTheTable) {
 
 TEST_F(Monitor, OpenReadCloseAndTheQueriesThatAreNotAnswered) {
   RawPort raw = Raw(u"h");
-  ASSERT_TRUE(AddPrinterPort(nullptr, &raw, u"LPT_A", PROTOCOL_RAW));
+  ASSERT_TRUE(AddPrinterPort(nullptr, &raw, u"LPT_A", kProtocolRaw));
   HANDLE handle = nullptr;
   char16_t other[] = u"lpt_a";
   ASSERT_TRUE(OpenPort(other, &handle));
@@ -87,7 +87,7 @@ TEST_F(Monitor, OpenReadCloseAndTheQueriesThatAreNotAnswered) {
 TEST_F(Monitor, AddPrinterPortStoresRecordAndKey) {
   RawPort raw = Raw(u"10.0.0.9");
   raw.portNumber = 9300;
-  ASSERT_TRUE(AddPrinterPort(nullptr, &raw, u"R9", PROTOCOL_RAW));
+  ASSERT_TRUE(AddPrinterPort(nullptr, &raw, u"R9", kProtocolRaw));
   IniPort* port = FindIniKey(pIniFirstPort, u"R9");
   ASSERT_NE(port, nullptr);
   ASSERT_TRUE(GetRegPortInfo(port, u"R9"));
@@ -103,10 +103,10 @@ TEST_F(Monitor, AddPrinterPortRefusalsLeaveNoRecord) {
     DWORD protocol;
     DWORD error;
   } cases[] = {
-      {u"a\\b", PROTOCOL_RAW, ERROR_INVALID_NAME},
-      {u"tab\there", PROTOCOL_RAW, ERROR_INVALID_NAME},
-      {u"", PROTOCOL_RAW, ERROR_INVALID_NAME},
-      {std::u16string(256, u'n'), PROTOCOL_RAW, ERROR_INVALID_NAME},
+      {u"a\\b", kProtocolRaw, ERROR_INVALID_NAME},
+      {u"tab\there", kProtocolRaw, ERROR_INVALID_NAME},
+      {u"", kProtocolRaw, ERROR_INVALID_NAME},
+      {std::u16string(256, u'n'), kProtocolRaw, ERROR_INVALID_NAME},
       {u"Kind4", 4, 0},
   };
   for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(Monitor, AddPrinterPortRefusalsLeaveNoRecord) {
   }
   EXPECT_EQ(pIniFirstPort, nullptr);
   // The longest name a key can hold is fine.
-  EXPECT_TRUE(AddPrinterPort(nullptr, &raw, std::u16string(255, u'n').c_str(), PROTOCOL_RAW));
+  EXPECT_TRUE(AddPrinterPort(nullptr, &raw, std::u16string(255, u'n').c_str(), kProtocolRaw));
 }
 
 TEST_F(Monitor, RegistryFailureTakesTheRecordBackOut) {
@@ -129,14 +129,14 @@ TEST_F(Monitor, RegistryFailureTakesTheRecordBackOut) {
   ASSERT_EQ(std::system(("touch " + blocker).c_str()), 0);
   SetRegistryPath(blocker + "/registry.db");
   RawPort raw = Raw(u"h");
-  EXPECT_FALSE(AddPrinterPort(nullptr, &raw, u"NoKey", PROTOCOL_RAW));
+  EXPECT_FALSE(AddPrinterPort(nullptr, &raw, u"NoKey", kProtocolRaw));
   EXPECT_EQ(FindIniKey(pIniFirstPort, u"NoKey"), nullptr);
   EXPECT_EQ(gShownMessages.size(), 1u);
 }
 
 TEST_F(Monitor, DeletePortRemovesRecordAndKey) {
   RawPort raw = Raw(u"h");
-  ASSERT_TRUE(AddPrinterPort(nullptr, &raw, u"Del", PROTOCOL_RAW));
+  ASSERT_TRUE(AddPrinterPort(nullptr, &raw, u"Del", kProtocolRaw));
   char16_t name[] = u"DEL";
   EXPECT_TRUE(DeletePortW(nullptr, nullptr, name));
   EXPECT_EQ(pIniFirstPort, nullptr);

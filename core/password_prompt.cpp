@@ -32,7 +32,7 @@ void InitPassWordProc(HWND dialog, IppPort* settings) {
   SendDlgItemMessageW(dialog, kPassWordField, EM_LIMITTEXT, kCredentialLimit, 0);
 
   HFONT font = CreateDialogFont(dialog);
-  ResizeDialog(dialog, font, gDlgPassWord, kDlgPassWordRows, LAYOUT_SIZE);
+  ResizeDialog(dialog, font, gDlgPassWord, kDlgPassWordRows, kLayoutSize);
   BringWindowToTop(dialog);
   SetForegroundWindow(dialog);
 }
@@ -50,7 +50,7 @@ IppPort* GetPassWordPromptSettings(HWND dialog) {
 }
 
 INT_PTR ShowPassWordPrompt(IniPort* port) {
-  if (port->protocol != PROTOCOL_IPP || !port->settings) return 0;
+  if (port->protocol != kProtocolIpp || !port->settings) return 0;
   InstallUnattendedPolicy();
   INT_PTR result =
       DialogBoxParamW(hInst, IDD_PASSWORD, nullptr, PassWordProc, LPARAM(port->settings));

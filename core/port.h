@@ -5,25 +5,25 @@
 #include "platform/win_types.h"
 
 // Port kinds, the index into gPortFunc.
-constexpr DWORD PROTOCOL_LPR = 0;
-constexpr DWORD PROTOCOL_IPP = 1;
-constexpr DWORD PROTOCOL_RAW = 2;
-constexpr DWORD PROTOCOL_SMTP = 3;
-constexpr DWORD PROTOCOL_COUNT = 4;
+constexpr DWORD kProtocolLpr = 0;
+constexpr DWORD kProtocolIpp = 1;
+constexpr DWORD kProtocolRaw = 2;
+constexpr DWORD kProtocolSmtp = 3;
+constexpr DWORD kProtocolCount = 4;
 
-constexpr DWORD IPO_SIGNATURE = 0x5450;  // "PT" read as a little-endian word
+constexpr DWORD kIpoSignature = 0x5450;  // "PT" read as a little-endian word
 
 // Status bits of IniPort::status.
-constexpr DWORD PP_STARTDOC = 0x001;     // a job is open on the port
-constexpr DWORD PP_TRANSFER = 0x020;     // data is being transferred
-constexpr DWORD PP_SPOOLERROR = 0x040;   // the spool file is incomplete
-constexpr DWORD PP_ERROR = 0x080;        // an error is pending; ask before the next attempt
-constexpr DWORD PP_CHKJOB_WANT = 0x100;  // the job-check thread is wanted
-constexpr DWORD PP_CHKJOB_RUN = 0x200;   // the job-check thread is running
-constexpr DWORD PP_IPP_STATUS1 = 0x400;  // printer-status bits of the IPP engine
-constexpr DWORD PP_IPP_STATUS2 = 0x800;
+constexpr DWORD kPortStartDoc = 0x001;    // a job is open on the port
+constexpr DWORD kPortTransfer = 0x020;    // data is being transferred
+constexpr DWORD kPortSpoolError = 0x040;  // the spool file is incomplete
+constexpr DWORD kPortError = 0x080;       // an error is pending; ask before the next attempt
+constexpr DWORD kPortChkJobWant = 0x100;  // the job-check thread is wanted
+constexpr DWORD kPortChkJobRun = 0x200;   // the job-check thread is running
+constexpr DWORD kPortIppStatus1 = 0x400;  // printer-status bits of the IPP engine
+constexpr DWORD kPortIppStatus2 = 0x800;
 
-constexpr DWORD NO_TIMEOUT = 0xFFFFFFFF;
+constexpr DWORD kNoTimeout = 0xFFFFFFFF;
 
 // One port and the job running on it. Allocated as one zero-filled block holding this
 // record followed by the port name (see CreatePortEntry).
@@ -77,7 +77,7 @@ struct PortFunc {
 };
 
 // Rows in protocol order: LPR, IPP, RAW, e-mail. Index only with a protocol below 4.
-extern const PortFunc gPortFunc[PROTOCOL_COUNT];
+extern const PortFunc gPortFunc[kProtocolCount];
 
 // The slot that later work fills in: it fails with ERROR_CALL_NOT_IMPLEMENTED.
 BOOL UnavailableDispConfigPort(HWND owner, const char16_t* name);

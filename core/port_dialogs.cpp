@@ -82,7 +82,7 @@ BOOL ConfigurePortW(char16_t*, HWND owner, char16_t* portName) {
     ShowLimitMessage(owner, u"CONF_PORT_LIMIT");
     return TRUE;
   }
-  DWORD protocol = PROTOCOL_COUNT;
+  DWORD protocol = kProtocolCount;
   {
     SplSemLock lock;
     if (IniPort* port = portName ? FindIniKey(pIniFirstPort, portName) : nullptr) {
@@ -90,7 +90,7 @@ BOOL ConfigurePortW(char16_t*, HWND owner, char16_t* portName) {
     }
   }
   BOOL result = FALSE;
-  if (protocol < PROTOCOL_COUNT) {
+  if (protocol < kProtocolCount) {
     InstallUnattendedPolicy();
     gPortFunc[protocol].dispConfigPort(owner, portName);
     result = TRUE;

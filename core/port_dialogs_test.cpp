@@ -118,7 +118,7 @@ TEST_F(PortDialogs, ConfigurePortOfAnUnknownPortFailsWithoutADialog) {
   raw.portNumber = 9100;
   {
     SplSemLock lock;
-    ASSERT_NE(CreatePortEntry(&raw, u"RAW_P1", PROTOCOL_RAW), nullptr);
+    ASSERT_NE(CreatePortEntry(&raw, u"RAW_P1", kProtocolRaw), nullptr);
   }
   SetLastError(4242);
   EXPECT_FALSE(ConfigurePortW(nullptr, nullptr, unknown));

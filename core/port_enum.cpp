@@ -7,13 +7,13 @@
 const char16_t gszMonitorName[] = u"Harbrane Port";
 
 namespace {
-const char16_t* const kPortDescriptions[PROTOCOL_COUNT] = {
+const char16_t* const kPortDescriptions[kProtocolCount] = {
     u"Harbrane LPR Port", u"Harbrane IPP Port", u"Harbrane Raw Port", u"Harbrane E-Mail Port"};
 constexpr DWORD kEndOfOffsets = 0xFFFFFFFF;
 }  // namespace
 
 const char16_t* GetPortDescription(DWORD protocol) {
-  return protocol < PROTOCOL_COUNT ? kPortDescriptions[protocol] : u"";
+  return protocol < kProtocolCount ? kPortDescriptions[protocol] : u"";
 }
 
 DWORD GetPortSize(const IniPort* port, DWORD level) {

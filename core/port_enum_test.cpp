@@ -22,7 +22,7 @@ void AddPort(const char16_t* name, DWORD protocol) {
 }
 
 TEST_F(PortEnum, PortSizes) {
-  AddPort(u"A", PROTOCOL_RAW);
+  AddPort(u"A", kProtocolRaw);
   IniPort* port = pIniFirstPort;
   // Structures of this platform (64-bit pointers) plus the strings with terminators.
   EXPECT_EQ(GetPortSize(port, 1), sizeof(PORT_INFO_1W) + 2 * 2);
@@ -58,8 +58,8 @@ TEST_F(PortEnum, SizingEmptyListAndLevels) {
   EXPECT_EQ(needed, 0u);
   EXPECT_EQ(returned, 0u);
 
-  AddPort(u"LPT_A", PROTOCOL_RAW);
-  AddPort(u"Q", PROTOCOL_LPR);
+  AddPort(u"LPT_A", kProtocolRaw);
+  AddPort(u"Q", kProtocolLpr);
   SetLastError(0);
   EXPECT_FALSE(EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -75,9 +75,9 @@ TEST_F(PortEnum, SizingEmptyListAndLevels) {
 }
 
 TEST_F(PortEnum, LevelTwoLayoutInListOrder) {
-  AddPort(u"P2", PROTOCOL_IPP);
-  AddPort(u"PORT_LONGNAME", PROTOCOL_LPR);
-  AddPort(u"MAIL", PROTOCOL_SMTP);
+  AddPort(u"P2", kProtocolIpp);
+  AddPort(u"PORT_LONGNAME", kProtocolLpr);
+  AddPort(u"MAIL", kProtocolSmtp);
   DWORD needed = 0;
   DWORD returned = 0;
   EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned);
@@ -109,8 +109,8 @@ TEST_F(PortEnum, LevelTwoLayoutInListOrder) {
 }
 
 TEST_F(PortEnum, LevelOneNames) {
-  AddPort(u"A", PROTOCOL_RAW);
-  AddPort(u"BB", PROTOCOL_RAW);
+  AddPort(u"A", kProtocolRaw);
+  AddPort(u"BB", kProtocolRaw);
   DWORD needed = 0;
   DWORD returned = 0;
   EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned);

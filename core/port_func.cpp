@@ -11,7 +11,7 @@ BOOL UnavailableDispConfigPort(HWND, const char16_t*) {
   return FALSE;
 }
 
-const PortFunc gPortFunc[PROTOCOL_COUNT] = {
+const PortFunc gPortFunc[kProtocolCount] = {
     {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
      UnavailableDispConfigPort, LprOut, LprEndData},
     {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,

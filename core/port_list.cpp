@@ -71,7 +71,7 @@ void LeaveSplSem() {
 }
 
 IniPort* CreatePortEntry(const void* settings, const char16_t* name, DWORD protocol) {
-  if (protocol >= PROTOCOL_COUNT || !name) return nullptr;
+  if (protocol >= kProtocolCount || !name) return nullptr;
   size_t length = WideLength(name);
   if (length > 0xFFFF) return nullptr;
   // The list never holds two records whose names compare equal.
@@ -84,7 +84,7 @@ IniPort* CreatePortEntry(const void* settings, const char16_t* name, DWORD proto
   if (!port) return nullptr;
   port->name = InlinePortName(port);
   CopyWide(port->name, length + 1, name);
-  port->signature = IPO_SIGNATURE;
+  port->signature = kIpoSignature;
   port->size = size;
   port->socket = INVALID_SOCKET;
   port->spoolFile = INVALID_HANDLE_VALUE;

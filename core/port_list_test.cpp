@@ -13,7 +13,7 @@ namespace {
 IniPort* AddRawPort(const char16_t* name) {
   RawPort settings{};
   SplSemLock lock;
-  return CreatePortEntry(&settings, name, PROTOCOL_RAW);
+  return CreatePortEntry(&settings, name, kProtocolRaw);
 }
 
 using PortList = PortListTest;
@@ -64,9 +64,9 @@ TEST_F(PortList, RecordLayout) {
   EXPECT_EQ(port->size, sizeof(IniPort) + 6 * sizeof(char16_t));
   EXPECT_EQ(port->name, InlinePortName(port));
   EXPECT_EQ(port->socket, INVALID_SOCKET);
-  EXPECT_EQ(port->protocol, PROTOCOL_RAW);
+  EXPECT_EQ(port->protocol, kProtocolRaw);
   EXPECT_EQ(port->nonSpool, 0u);
-  EXPECT_EQ(port->timeout, RAW_DEFAULT_TIMEOUT);
+  EXPECT_EQ(port->timeout, kRawDefaultTimeout);
 }
 
 TEST_F(PortList, FindPortFromListTogglesTheTrailingColon) {
@@ -103,9 +103,9 @@ TEST_F(PortList, CreationRefusals) {
   SplSemLock lock;
   EXPECT_EQ(CreatePortEntry(&settings, u"P", 4), nullptr);
   EXPECT_EQ(pIniFirstPort, nullptr);
-  ASSERT_NE(CreatePortEntry(&settings, u"Same", PROTOCOL_RAW), nullptr);
+  ASSERT_NE(CreatePortEntry(&settings, u"Same", kProtocolRaw), nullptr);
   // A second record under an equal name would make look-ups ambiguous.
-  EXPECT_EQ(CreatePortEntry(&settings, u"SAME", PROTOCOL_RAW), nullptr);
+  EXPECT_EQ(CreatePortEntry(&settings, u"SAME", kProtocolRaw), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(ListNames(), (std::vector<std::u16string>{u"Same"}));
 }

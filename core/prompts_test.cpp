@@ -40,15 +40,15 @@ class Prompts : public DialogTest {
     RawPort raw{};
     CopyWide(raw.hostName, std::size(raw.hostName), u"10.0.0.9");
     raw.portNumber = 9100;
-    ASSERT_TRUE(CreateRegPortInfo(&raw, u"RAW_P1", PROTOCOL_RAW));
+    ASSERT_TRUE(CreateRegPortInfo(&raw, u"RAW_P1", kProtocolRaw));
 
     SmtpPort smtp{};
     CopyWide(smtp.serverName, std::size(smtp.serverName), u"mail.test");
     CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"office@example.test");
     CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.test");
-    ASSERT_TRUE(CreateRegPortInfo(&smtp, u"MAIL_P1", PROTOCOL_SMTP));
+    ASSERT_TRUE(CreateRegPortInfo(&smtp, u"MAIL_P1", kProtocolSmtp));
     SplSemLock lock;
-    mail_ = CreatePortEntry(&smtp, u"MAIL_P1", PROTOCOL_SMTP);
+    mail_ = CreatePortEntry(&smtp, u"MAIL_P1", kProtocolSmtp);
     ASSERT_NE(mail_, nullptr);
     CopyWide(Smtp()->subject, std::size(Smtp()->subject), u"Weekly report");
     CopyWide(Smtp()->body, std::size(Smtp()->body), u"Please print.");
@@ -213,9 +213,9 @@ class Unattended : public Prompts {
     SetUnattendedPolicyEnabled(true);
     IppPort ipp{};
     CopyWide(ipp.url, std::size(ipp.url), u"ipp://printer.test/ipp");
-    ASSERT_TRUE(CreateRegPortInfo(&ipp, u"IPP_P1", PROTOCOL_IPP));
+    ASSERT_TRUE(CreateRegPortInfo(&ipp, u"IPP_P1", kProtocolIpp));
     SplSemLock lock;
-    ipp_ = CreatePortEntry(&ipp, u"IPP_P1", PROTOCOL_IPP);
+    ipp_ = CreatePortEntry(&ipp, u"IPP_P1", kProtocolIpp);
     ASSERT_NE(ipp_, nullptr);
   }
   void TearDown() override {
@@ -322,7 +322,7 @@ TEST_F(Unattended, RetryPromptStaysOpenWhileTheJobRetriesInTheBackground) {
   ASSERT_NE(prompt, nullptr);
   {
     SplSemLock lock;
-    EXPECT_EQ(ipp_->retryAnswer, RETRY_ANSWER_BACKGROUND);
+    EXPECT_EQ(ipp_->retryAnswer, kRetryAnswerBackground);
     EXPECT_EQ(ipp_->retryOpen, 1u);
   }
   EXPECT_EQ(RetryDlgExit(ipp_), TRUE);

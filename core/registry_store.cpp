@@ -7,7 +7,7 @@
 #include "platform/text.h"
 
 BOOL CreateRegPortInfo(const void* settings, const char16_t* name, DWORD protocol) {
-  if (protocol >= PROTOCOL_COUNT || !name) return FALSE;
+  if (protocol >= kProtocolCount || !name) return FALSE;
   // The key and its values are written as one transaction: a process killed meanwhile
   // leaves the whole port or nothing, never a key that would load as a port of the wrong
   // kind.
@@ -39,7 +39,7 @@ BOOL GetRegPortInfo(IniPort* port, const char16_t* name) {
   }
   DWORD protocol = port->protocol;
   RegGetDWORD(key.get(), u"PrintMode", &protocol);
-  if (protocol >= PROTOCOL_COUNT) return FALSE;
+  if (protocol >= kProtocolCount) return FALSE;
   port->protocol = protocol;
   RegGetDWORD(key.get(), u"Timeout", &port->timeout);
   RegGetDWORD(key.get(), u"NonSpool", &port->nonSpool);
@@ -77,7 +77,7 @@ BOOL CreateRegPortEntry(const char16_t* name) {
                     &type)) {
     protocol = 0;
   }
-  if (protocol >= PROTOCOL_COUNT) return FALSE;
+  if (protocol >= kProtocolCount) return FALSE;
   return gPortFunc[protocol].createRegPortEntry(name);
 }
 

@@ -34,7 +34,7 @@ DWORD ReadPortDword(const char16_t* name, const char16_t* value) {
 }
 
 TEST_F(RegistryStore, LoadingTakesEveryUsableKeyOnce) {
-  const DWORD raw = PROTOCOL_RAW, ipp = PROTOCOL_IPP, seven = 7;
+  const DWORD raw = kProtocolRaw, ipp = kProtocolIpp, seven = 7;
   StorePortKey(u"NoMode", nullptr);
   StorePortKey(u"Broken", &seven);
   StorePortKey(u"NET1", &raw);
@@ -47,13 +47,13 @@ TEST_F(RegistryStore, LoadingTakesEveryUsableKeyOnce) {
   }
   EXPECT_EQ(ListNames(), (std::vector<std::u16string>{u"NoMode", u"NET1", u"Web"}));
   SplSemLock lock;
-  EXPECT_EQ(FindIniKey(pIniFirstPort, u"NoMode")->protocol, PROTOCOL_LPR);
-  EXPECT_EQ(FindIniKey(pIniFirstPort, u"NET1")->protocol, PROTOCOL_RAW);
-  EXPECT_EQ(FindIniKey(pIniFirstPort, u"Web")->protocol, PROTOCOL_IPP);
+  EXPECT_EQ(FindIniKey(pIniFirstPort, u"NoMode")->protocol, kProtocolLpr);
+  EXPECT_EQ(FindIniKey(pIniFirstPort, u"NET1")->protocol, kProtocolRaw);
+  EXPECT_EQ(FindIniKey(pIniFirstPort, u"Web")->protocol, kProtocolIpp);
   // The settings of a port whose kind is unknown can't be read either.
   IniPort* port = FindIniKey(pIniFirstPort, u"NET1");
   EXPECT_FALSE(GetRegPortInfo(port, u"Broken"));
-  EXPECT_EQ(port->protocol, PROTOCOL_RAW);
+  EXPECT_EQ(port->protocol, kProtocolRaw);
 }
 
 TEST_F(RegistryStore, NothingStoredLoadsNothing) {
@@ -66,8 +66,8 @@ TEST_F(RegistryStore, NewKeyGetsCommonAndKindValues) {
   RawPort raw{};
   std::memcpy(raw.hostName, u"10.0.0.5", 18);
   raw.portNumber = 9101;
-  ASSERT_TRUE(CreateRegPortInfo(&raw, u"R1", PROTOCOL_RAW));
-  EXPECT_EQ(ReadPortDword(u"R1", u"PrintMode"), PROTOCOL_RAW);
+  ASSERT_TRUE(CreateRegPortInfo(&raw, u"R1", kProtocolRaw));
+  EXPECT_EQ(ReadPortDword(u"R1", u"PrintMode"), kProtocolRaw);
   EXPECT_EQ(ReadPortDword(u"R1", u"NonSpool"), 0u);
   EXPECT_EQ(ReadPortDword(u"R1", u"Timeout"), 900000u);
   EXPECT_EQ(ReadPortDword(u"R1", u"PortNum"), 9101u);
@@ -92,14 +92,14 @@ TEST_F(RegistryStore, ExistingKeyIsLeftUntouched) {
   LprPort lpr{};
   std::memcpy(lpr.hostName, u"old", 6);
   std::memcpy(lpr.queueName, u"lp", 4);
-  ASSERT_TRUE(CreateRegPortInfo(&lpr, u"L1", PROTOCOL_LPR));
+  ASSERT_TRUE(CreateRegPortInfo(&lpr, u"L1", kProtocolLpr));
   ASSERT_TRUE(WriteRegistry(PortKeyPath(u"L1").c_str(), u"NonSpool", "\1\0\0\0", 4, REG_DWORD));
   RawPort raw{};
   std::memcpy(raw.hostName, u"new", 6);
   SetLastError(0);
-  EXPECT_FALSE(CreateRegPortInfo(&raw, u"l1", PROTOCOL_RAW));
+  EXPECT_FALSE(CreateRegPortInfo(&raw, u"l1", kProtocolRaw));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_EQ(ReadPortDword(u"L1", u"PrintMode"), PROTOCOL_LPR);
+  EXPECT_EQ(ReadPortDword(u"L1", u"PrintMode"), kProtocolLpr);
   EXPECT_EQ(ReadPortDword(u"L1", u"NonSpool"), 1u);
   EXPECT_EQ(ReadPortDword(u"L1", u"PortNum"), 0u);
 }
@@ -108,11 +108,11 @@ TEST_F(RegistryStore, ReadingRefreshesTheRecordAndKeepsWhatIsMissing) {
   RawPort raw{};
   std::memcpy(raw.hostName, u"printer", 16);
   raw.portNumber = 9200;
-  ASSERT_TRUE(CreateRegPortInfo(&raw, u"R", PROTOCOL_RAW));
+  ASSERT_TRUE(CreateRegPortInfo(&raw, u"R", kProtocolRaw));
   IniPort* port;
   {
     SplSemLock lock;
-    port = CreatePortEntry(&raw, u"R", PROTOCOL_RAW);
+    port = CreatePortEntry(&raw, u"R", kProtocolRaw);
   }
   ASSERT_TRUE(port);
   // The record starts with the kind's defaults, not with the stored values.
@@ -140,7 +140,7 @@ TEST_F(RegistryStore, ReadingRefreshesTheRecordAndKeepsWhatIsMissing) {
 
 TEST_F(RegistryStore, DeleteRemovesTheKey) {
   RawPort raw{};
-  ASSERT_TRUE(CreateRegPortInfo(&raw, u"Gone", PROTOCOL_RAW));
+  ASSERT_TRUE(CreateRegPortInfo(&raw, u"Gone", kProtocolRaw));
   EXPECT_TRUE(DeleteRegPortInfo(u"GONE"));
   EXPECT_FALSE(DeleteRegPortInfo(u"Gone"));
   RegKey key;

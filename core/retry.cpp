@@ -58,12 +58,12 @@ BOOL AskRetryPrompt(IniPort* port, DWORD messageId) {
     open = port->retryOpen != 0;
     if (!open) {
       port->retryOpen = 1;
-      port->retryAnswer = RETRY_ANSWER_CANCEL;
+      port->retryAnswer = kRetryAnswerCancel;
     }
   }
-  if (open) return WaitRetryTurn(port) != RETRY_ANSWER_CANCEL ? TRUE : FALSE;
+  if (open) return WaitRetryTurn(port) != kRetryAnswerCancel ? TRUE : FALSE;
   if (!RetryDlgCreateThread(port)) return FALSE;
-  return GetRetryInfo(port) != RETRY_ANSWER_CANCEL ? TRUE : FALSE;
+  return GetRetryInfo(port) != kRetryAnswerCancel ? TRUE : FALSE;
 }
 
 // Codes the user can only answer by restarting the job from its first byte, or, for IPP
@@ -160,7 +160,7 @@ BOOL ChkPrnStatProcessing(IniPort* port) {
   {
     SplSemLock lock;
     const auto* ipp =
-        port->protocol == PROTOCOL_IPP ? static_cast<const IppPort*>(port->settings) : nullptr;
+        port->protocol == kProtocolIpp ? static_cast<const IppPort*>(port->settings) : nullptr;
     if (ipp && (ipp->reasonSeverity & kSeverityError)) return FALSE;
     if (port->printerState & kPrinterStatusOffline) return FALSE;
   }

@@ -10,9 +10,9 @@
 struct IppPort;
 
 // Retry answers of the retry prompt.
-constexpr WORD RETRY_ANSWER_CANCEL = 0;
-constexpr WORD RETRY_ANSWER_RETRY = 1;
-constexpr WORD RETRY_ANSWER_BACKGROUND = 2;
+constexpr WORD kRetryAnswerCancel = 0;
+constexpr WORD kRetryAnswerRetry = 1;
+constexpr WORD kRetryAnswerBackground = 2;
 
 // Retry message ids, stored in IniPort::retryMessage while a prompt shows them.
 constexpr DWORD IDS_LPR_RETRY = 408;

@@ -77,7 +77,7 @@ void InitRetryProc(HWND dialog, IniPort* port) {
     SetDlgItemTextW(dialog, kMessageLabel, text);
     SetJobStatusText(port, text);
   }
-  ResizeDialog(dialog, font, gDlgRetry, kDlgRetryRows, LAYOUT_SIZE);
+  ResizeDialog(dialog, font, gDlgRetry, kDlgRetryRows, kLayoutSize);
 
   SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(dialog);
@@ -90,17 +90,17 @@ void OnRetryTimer(HWND dialog, IniPort* port, UINT_PTR id) {
     bool closeAsked;
     {
       SplSemLock lock;
-      closeAsked = port->retryAnswer == RETRY_ANSWER_RETRY;
-      if (!closeAsked) port->retryAnswer = RETRY_ANSWER_BACKGROUND;
+      closeAsked = port->retryAnswer == kRetryAnswerRetry;
+      if (!closeAsked) port->retryAnswer = kRetryAnswerBackground;
     }
     if (closeAsked) {
-      EndDialog(dialog, RETRY_ANSWER_RETRY);
+      EndDialog(dialog, kRetryAnswerRetry);
       return;
     }
     SetTimer(dialog, kFlashTimer, kFlashInterval, nullptr);
   } else if (id == kFlashTimer) {
-    if (ReadAnswer(port) == RETRY_ANSWER_RETRY) {
-      EndDialog(dialog, RETRY_ANSWER_CANCEL);
+    if (ReadAnswer(port) == kRetryAnswerRetry) {
+      EndDialog(dialog, kRetryAnswerCancel);
       return;
     }
     FlashWindow(dialog, TRUE);
@@ -115,12 +115,12 @@ void OnRetryCancel(HWND dialog, IniPort* port) {
   bool background;
   {
     SplSemLock lock;
-    background = port->retryAnswer == RETRY_ANSWER_BACKGROUND;
+    background = port->retryAnswer == kRetryAnswerBackground;
     printer = port->printer;
     jobId = port->jobId;
   }
   if (background) SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_CANCEL);
-  EndDialog(dialog, RETRY_ANSWER_CANCEL);
+  EndDialog(dialog, kRetryAnswerCancel);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ BOOL RetryDlgCreateThread(IniPort* port) {
   port->retryThread = thread;
   if (!thread) {
     port->retryOpen = 0;
-    port->retryAnswer = RETRY_ANSWER_CANCEL;
+    port->retryAnswer = kRetryAnswerCancel;
     return FALSE;
   }
   return TRUE;
@@ -147,7 +147,7 @@ DWORD RetryThread(void* parameter) {
   SetJobStatusText(port, nullptr);
   SplSemLock lock;
   port->retryOpen = 0;
-  port->retryAnswer = result == RETRY_ANSWER_RETRY ? RETRY_ANSWER_RETRY : RETRY_ANSWER_CANCEL;
+  port->retryAnswer = result == kRetryAnswerRetry ? kRetryAnswerRetry : kRetryAnswerCancel;
   return 0;
 }
 
@@ -161,7 +161,7 @@ INT_PTR RetryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == kRetryButton) {
-        EndDialog(dialog, RETRY_ANSWER_RETRY);
+        EndDialog(dialog, kRetryAnswerRetry);
         return TRUE;
       }
       if (LOWORD(wParam) == IDCANCEL) {
@@ -182,24 +182,24 @@ WORD GetRetryInfo(IniPort* port) {
   for (int step = 0; step < kRetryInfoSteps; ++step) {
     {
       SplSemLock lock;
-      if (port->retryAnswer == RETRY_ANSWER_BACKGROUND) return RETRY_ANSWER_RETRY;
+      if (port->retryAnswer == kRetryAnswerBackground) return kRetryAnswerRetry;
       if (!port->retryOpen) return port->retryAnswer;
     }
     Sleep(kRetryInfoStep);
   }
-  return RETRY_ANSWER_RETRY;
+  return kRetryAnswerRetry;
 }
 
 WORD WaitRetryTurn(IniPort* port) {
   for (DWORD waited = 0; waited < kBackgroundDelay; waited += kRetryInfoStep) {
-    if (ChkJobStop(port)) return RETRY_ANSWER_CANCEL;
+    if (ChkJobStop(port)) return kRetryAnswerCancel;
     {
       SplSemLock lock;
       if (!port->retryOpen) return port->retryAnswer;
     }
     Sleep(kRetryInfoStep);
   }
-  return RETRY_ANSWER_RETRY;
+  return kRetryAnswerRetry;
 }
 
 BOOL RetryDlgExit(IniPort* port) {
@@ -221,8 +221,8 @@ BOOL RetryDlgExit(IniPort* port) {
 BOOL RetryExitThread(IniPort* port) {
   {
     SplSemLock lock;
-    port->retryAnswer = RETRY_ANSWER_RETRY;
+    port->retryAnswer = kRetryAnswerRetry;
   }
   JoinRetryThread(TakeRetryThread(port));
-  return ReadAnswer(port) == RETRY_ANSWER_CANCEL ? TRUE : FALSE;
+  return ReadAnswer(port) == kRetryAnswerCancel ? TRUE : FALSE;
 }

@@ -24,7 +24,7 @@ class Retry : public DialogTest {
     IppPort ipp{};
     CopyWide(ipp.url, std::size(ipp.url), u"ipp://printer.test/ipp");
     SplSemLock lock;
-    port_ = CreatePortEntry(&ipp, u"IPP_P1", PROTOCOL_IPP);
+    port_ = CreatePortEntry(&ipp, u"IPP_P1", kProtocolIpp);
     ASSERT_NE(port_, nullptr);
     port_->printer = reinterpret_cast<HANDLE>(uintptr_t{0x5150});
     port_->jobId = 42;
@@ -147,7 +147,7 @@ TEST_F(Retry, CodesAnsweredByTheRetryPrompt) {
     ASSERT_TRUE(robot_.Click(prompt, 284));
     EXPECT_EQ(call->Get(), TRUE);
     EXPECT_FALSE(PromptOpen());
-    EXPECT_EQ(Answer(), RETRY_ANSWER_RETRY);
+    EXPECT_EQ(Answer(), kRetryAnswerRetry);
     EXPECT_EQ(port_->bytesDelivered, kBytesSoFar);
     EXPECT_TRUE(robot_.WaitForClosed(prompt));
   }
@@ -209,7 +209,7 @@ TEST_F(Retry, SecondFailureWaitsItsTurnAndTheAnswerGoesToTheBackgroundAfterTenSe
   uint64_t waited = GetTickCount64() - start;
   EXPECT_GE(waited, 10000u);
   EXPECT_LT(waited, 30000u);  // the answer, not the 300 steps, ended the wait
-  EXPECT_EQ(Answer(), RETRY_ANSWER_BACKGROUND);
+  EXPECT_EQ(Answer(), kRetryAnswerBackground);
   EXPECT_TRUE(IsWindowVisible(prompt));
 
   // The engine fails again: under the same prompt it waits its turn, the retry pause.
@@ -239,12 +239,12 @@ TEST_F(Retry, CancelInTheBackgroundCancelsTheJobInTheSpooler) {
   HWND prompt = robot_.WaitForDialog(IDD_RETRY);
   ASSERT_NE(prompt, nullptr);
   ASSERT_EQ(call->Get(), TRUE);
-  ASSERT_EQ(Answer(), RETRY_ANSWER_BACKGROUND);
+  ASSERT_EQ(Answer(), kRetryAnswerBackground);
 
   ASSERT_TRUE(robot_.Click(prompt, IDCANCEL));
   EXPECT_TRUE(robot_.WaitForClosed(prompt));
   EXPECT_TRUE(robot_.WaitUntil([&] { return !PromptOpen(); }));
-  EXPECT_EQ(Answer(), RETRY_ANSWER_CANCEL);
+  EXPECT_EQ(Answer(), kRetryAnswerCancel);
   std::vector<RecordedSetJob> calls = RecordingSpooler::Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].printer, port_->printer);
@@ -261,7 +261,7 @@ TEST_F(Retry, CancelWithinTenSecondsLeavesTheJobToTheEngine) {
   ASSERT_TRUE(robot_.Click(prompt, IDCANCEL));
   EXPECT_EQ(call->Get(), FALSE);
   EXPECT_LT(GetTickCount64() - start, 10000u);
-  EXPECT_EQ(Answer(), RETRY_ANSWER_CANCEL);
+  EXPECT_EQ(Answer(), kRetryAnswerCancel);
   EXPECT_TRUE(RecordingSpooler::Calls().empty());
 }
 
@@ -294,7 +294,7 @@ TEST_F(Retry, CodesThatCloseAnOpenPromptFirst) {
 
 TEST_F(Retry, PassWordPromptEntersCredentialsInMemoryOnly) {
   IppPort stored{};
-  ASSERT_TRUE(CreateRegPortInfo(&stored, port_->name, PROTOCOL_IPP));
+  ASSERT_TRUE(CreateRegPortInfo(&stored, port_->name, kProtocolIpp));
   for (DWORD code : {1026u, 1027u}) {
     SCOPED_TRACE(code);
     Ipp()->base64 = 0;

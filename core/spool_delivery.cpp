@@ -6,11 +6,11 @@
 #include "platform/file.h"
 
 BOOL SpoolDataOut(IniPort* port) {
-  if (port->protocol >= PROTOCOL_COUNT) return FALSE;
+  if (port->protocol >= kProtocolCount) return FALSE;
   const PortFunc& kind = gPortFunc[port->protocol];
 
   // The e-mail kind hands the spool file over as a whole.
-  if (port->protocol == PROTOCOL_SMTP) {
+  if (port->protocol == kProtocolSmtp) {
     DWORD written = kDeliveryBufferSize;
     return kind.out(port, nullptr, 0, &written);
   }
@@ -29,7 +29,7 @@ BOOL SpoolDataOut(IniPort* port) {
     bool errorPending;
     {
       SplSemLock lock;
-      errorPending = (port->status & PP_ERROR) != 0;
+      errorPending = (port->status & kPortError) != 0;
     }
     if (errorPending && !ChkRetryFromError(port)) break;
     if (SpoolDataOutSub(port, buffer, kDeliveryBufferSize) == 1) {
@@ -37,7 +37,7 @@ BOOL SpoolDataOut(IniPort* port) {
       break;
     }
     SplSemLock lock;
-    port->status |= PP_ERROR;
+    port->status |= kPortError;
   }
   FreeSplMem(buffer);
   return result;

@@ -95,12 +95,12 @@ void AnswerMessageBox(HWND box) {
 }
 
 void AnswerRetryPrompt(HWND dialog) {
-  switch (ReadPolicyValue(kUnattendedRetryPrompt, UNATTENDED_PROMPT_STAY)) {
-    case UNATTENDED_PROMPT_RETRY:
+  switch (ReadPolicyValue(kUnattendedRetryPrompt, kUnattendedPromptStay)) {
+    case kUnattendedPromptRetry:
       // After the pause, as a box with Retry is answered: the job is retried calmly.
       SetTimer(dialog, kRetryPromptTimer, UINT(RetryPause()), AnswerRetryLater);
       break;
-    case UNATTENDED_PROMPT_CANCEL:
+    case kUnattendedPromptCancel:
       Press(dialog, IDCANCEL);
       break;
     default:

@@ -12,9 +12,9 @@ inline constexpr char16_t kUnattendedBidi[] = u"UnattendedBidi";
 inline constexpr char16_t kUnattendedCoverPage[] = u"UnattendedCoverPage";
 
 // UnattendedRetryPrompt: what the retry prompt gets.
-constexpr DWORD UNATTENDED_PROMPT_STAY = 0;    // stays open, the job retries in the background
-constexpr DWORD UNATTENDED_PROMPT_RETRY = 1;   // Retry
-constexpr DWORD UNATTENDED_PROMPT_CANCEL = 2;  // Cancel
+constexpr DWORD kUnattendedPromptStay = 0;    // stays open, the job retries in the background
+constexpr DWORD kUnattendedPromptRetry = 1;   // Retry
+constexpr DWORD kUnattendedPromptCancel = 2;  // Cancel
 // The pause before a message box with a Retry button is answered Retry, in clock
 // milliseconds; UnattendedRetryDelay may only make it longer.
 constexpr DWORD kUnattendedRetryDelayMin = 10000;

@@ -167,7 +167,7 @@ class SmtpHandOver : public RegistryTest {
         ERROR_SUCCESS);
     spool_ = dir_.file("~ZUL007.PRN");
     std::ofstream(spool_, std::ios::binary) << "%PDF-1.4 job";
-    port_.protocol = PROTOCOL_SMTP;
+    port_.protocol = kProtocolSmtp;
     port_.spoolFile = INVALID_HANDLE_VALUE;
     smtp_ = FilledSettings();
     // Back to the list as the registry holds it; the hand-over extends it.

@@ -38,7 +38,7 @@ BOOL SmtpCreatePortEntry(IniPort* port, const void* settings) {
 BOOL SmtpCreateRegPortEntry(const char16_t* name) {
   static const SmtpPort kDefaults{};
   SplSemLock lock;
-  return CreatePortEntry(&kDefaults, name, PROTOCOL_SMTP) != nullptr;
+  return CreatePortEntry(&kDefaults, name, kProtocolSmtp) != nullptr;
 }
 
 BOOL SmtpCreateRegPort(HKEY key, const void* settings) {

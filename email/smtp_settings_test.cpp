@@ -133,7 +133,7 @@ TEST_F(SmtpSettingsTest, CreateRegPortEntryLinksAnEmailRecord) {
   ASSERT_TRUE(SmtpCreateRegPortEntry(u"MAIL_1:"));
   IniPort* port = FindIniKey(pIniFirstPort, u"mail_1:");
   ASSERT_NE(nullptr, port);
-  EXPECT_EQ(PROTOCOL_SMTP, port->protocol);
+  EXPECT_EQ(kProtocolSmtp, port->protocol);
   EXPECT_NE(nullptr, port->settings);
   EXPECT_FALSE(SmtpCreateRegPortEntry(u"MAIL_1:"));
 }
@@ -164,7 +164,7 @@ TEST_F(SmtpSettingsTest, RegistryValuesRoundTrip) {
 
   SplSemLock lock;
   static const SmtpPort kEmpty{};
-  IniPort* port = CreatePortEntry(&kEmpty, u"MAIL_1:", PROTOCOL_SMTP);
+  IniPort* port = CreatePortEntry(&kEmpty, u"MAIL_1:", kProtocolSmtp);
   ASSERT_NE(nullptr, port);
   auto* smtp = static_cast<SmtpPort*>(port->settings);
   CopyWide(smtp->subject, std::size(smtp->subject), u"old subject");
@@ -200,7 +200,7 @@ TEST_F(SmtpSettingsTest, StoredPasswordAlwaysLeavesTheFieldTerminated) {
   ASSERT_TRUE(key);
   SplSemLock lock;
   static const SmtpPort kEmpty{};
-  IniPort* port = CreatePortEntry(&kEmpty, u"MAIL_2:", PROTOCOL_SMTP);
+  IniPort* port = CreatePortEntry(&kEmpty, u"MAIL_2:", kProtocolSmtp);
   ASSERT_NE(nullptr, port);
   auto* smtp = static_cast<SmtpPort*>(port->settings);
   std::memset(smtp->authPass, 'x', sizeof(smtp->authPass));

@@ -9,7 +9,7 @@ struct FuzzPort {
     ipp.printerDescription = model;
     port.settings = &ipp;
   }
-  char16_t model[IPP_PRINTER_DESCRIPTION_CHARS] = {};
+  char16_t model[kIppPrinterDescriptionChars] = {};
   IppPort ipp{};
   IniPort port{};
 };

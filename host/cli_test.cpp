@@ -128,7 +128,7 @@ TEST_F(Cli, AnIppPortTakesAUserNameAndAPasswordFromStandardInput) {
                        u"Port\\Ports\\Auth",
                        KEY_READ, key.put()),
             ERROR_SUCCESS);
-  BYTE stored[IPP_MAX_STORED_PASSWORD] = {};
+  BYTE stored[kIppMaxStoredPassword] = {};
   DWORD size = sizeof(stored);
   DWORD type = 0;
   ASSERT_EQ(QueryRegValue(key.get(), u"PassWord", &type, stored, &size), ERROR_SUCCESS);

@@ -39,7 +39,7 @@ std::string PortName(const std::string& prefix, int index) {
     CopyWide(raw.hostName, std::size(raw.hostName), u"10.0.0.1");
     raw.portNumber = 9100;
     std::u16string name = WideFromUtf8(PortName(prefix, i));
-    if (!monitor.addPrinterPort(nullptr, &raw, name.c_str(), PROTOCOL_RAW)) {
+    if (!monitor.addPrinterPort(nullptr, &raw, name.c_str(), kProtocolRaw)) {
       ++failures;
       continue;
     }

@@ -194,11 +194,11 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   std::string error;
   bool built = false;
   if (kind == "raw") {
-    built = BuildRawSettings(line, &raw, &error), settings = &raw, protocol = PROTOCOL_RAW;
+    built = BuildRawSettings(line, &raw, &error), settings = &raw, protocol = kProtocolRaw;
   } else if (kind == "lpr") {
-    built = BuildLprSettings(line, &lpr, &error), settings = &lpr, protocol = PROTOCOL_LPR;
+    built = BuildLprSettings(line, &lpr, &error), settings = &lpr, protocol = kProtocolLpr;
   } else if (kind == "ipp") {
-    built = BuildIppSettings(line, &ipp, &error), settings = &ipp, protocol = PROTOCOL_IPP;
+    built = BuildIppSettings(line, &ipp, &error), settings = &ipp, protocol = kProtocolIpp;
   } else if (kind == "email") {
     // The password is read from standard input: the first line, without its line end.
     std::optional<std::string> password;
@@ -208,13 +208,13 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
       if (!password->empty() && password->back() == '\r') password->pop_back();
     }
     built = BuildSmtpSettings(line, password ? &*password : nullptr, &smtp, &error),
-    settings = &smtp, protocol = PROTOCOL_SMTP;
+    settings = &smtp, protocol = kProtocolSmtp;
   } else {
     return ReportError("unknown port kind \"" + kind + "\" (raw, lpr, ipp or email)", 2);
   }
   if (!built) return ReportError(error);
   // Only a kind that chooses between spooling and sending at once has use for it.
-  if (HasFlag(line, "non-spool") && protocol != PROTOCOL_LPR && protocol != PROTOCOL_IPP) {
+  if (HasFlag(line, "non-spool") && protocol != kProtocolLpr && protocol != kProtocolIpp) {
     return ReportError(
         "--non-spool is for lpr and ipp ports (a raw port always sends while the job is "
         "written, an e-mail port always spools)",
@@ -223,7 +223,7 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   std::u16string user;
   std::u16string password;
   std::optional<std::string> userOption = GetOption(line, "user");
-  if (userOption && protocol != PROTOCOL_IPP) {
+  if (userOption && protocol != kProtocolIpp) {
     return ReportError("--user is for ipp ports (Basic authentication)", 2);
   }
   if (userOption && !ReadCredentials(*userOption, &user, &password, &error)) {
@@ -257,7 +257,7 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
                          "\" was added but its credentials were not stored");
     }
   }
-  if (protocol == PROTOCOL_LPR &&
+  if (protocol == kProtocolLpr &&
       ((lpr.nonRfcPorts && !WritePortFlag(name, u"NonRFCPorts", 1)) ||
        (lpr.nonByteCount && !WritePortFlag(name, u"NonByteCount", 1)))) {
     return ReportError("port \"" + *nameOption +

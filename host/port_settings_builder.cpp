@@ -93,7 +93,7 @@ bool ParsePortNumber(const std::string& text, DWORD* value) {
 bool BuildRawSettings(const CommandLine& line, RawPort* settings, std::string* error) {
   *settings = {};
   if (!CopyHost(line, settings->hostName, std::size(settings->hostName), error)) return false;
-  DWORD portNumber = RAW_DEFAULT_PORT;
+  DWORD portNumber = kRawDefaultPort;
   if (auto text = GetOption(line, "port-num"); text && !ParsePortNumber(*text, &portNumber)) {
     *error = "bad port number \"" + *text + "\" (a number from 1 to 65535)";
     return false;
@@ -109,7 +109,7 @@ bool BuildLprSettings(const CommandLine& line, LprPort* settings, std::string* e
                   error)) {
     return false;
   }
-  settings->portNumber = LPR_DEFAULT_PORT_NUMBER;
+  settings->portNumber = kLprDefaultPortNumber;
   settings->nonRfcPorts = HasFlag(line, "non-rfc-ports") ? 1 : 0;
   settings->nonByteCount = HasFlag(line, "no-byte-count") ? 1 : 0;
   return true;
@@ -152,9 +152,9 @@ bool BuildIppSettings(const CommandLine& line, IppPort* settings, std::string* e
     }
     CopyWide(settings->proxyName, std::size(settings->proxyName), host);
     settings->proxyPort = proxyPort;
-    settings->useProxy = IPP_PROXY_CONFIGURED;
+    settings->useProxy = kIppProxyConfigured;
   } else if (systemProxy) {
-    settings->useProxy = IPP_PROXY_SYSTEM;
+    settings->useProxy = kIppProxySystem;
   }
   settings->chunked = HasFlag(line, "chunked") ? 1 : 0;
   CopyWide(settings->language, std::size(settings->language), GetDefaultNaturalLanguage());

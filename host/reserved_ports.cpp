@@ -42,9 +42,9 @@ bool IsStoredLprPort(const std::u16string& portName) {
   if (OpenRegKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ, key.put()) != ERROR_SUCCESS) {
     return false;
   }
-  DWORD protocol = PROTOCOL_LPR;
+  DWORD protocol = kProtocolLpr;
   DWORD size = sizeof(protocol);
   DWORD type = 0;
   QueryRegValue(key.get(), u"PrintMode", &type, &protocol, &size);
-  return protocol == PROTOCOL_LPR;
+  return protocol == kProtocolLpr;
 }

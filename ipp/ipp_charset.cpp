@@ -7,13 +7,13 @@
 #include "platform/codepage.h"
 
 const IppCharset gCharsetTable[] = {
-    {"us-ascii", IPP_CHARSET_ASCII},  {"us", IPP_CHARSET_ASCII},
-    {"ascii", IPP_CHARSET_ASCII},     {"utf-8", IPP_CHARSET_UTF8},
-    {"iso-2022-jp", IPP_CHARSET_JIS}, {"x-jis", IPP_CHARSET_JIS},
-    {"shift_jis", IPP_CHARSET_SJIS},  {"x-sjis", IPP_CHARSET_SJIS},
-    {"ms_kanji", IPP_CHARSET_SJIS},   {"euc-jp", IPP_CHARSET_EUC},
-    {"x-euc", IPP_CHARSET_EUC},       {"iso-10646-ucs-2", IPP_CHARSET_UCS2},
-    {"csUnicode", IPP_CHARSET_UCS2},  {nullptr, 0},
+    {"us-ascii", kIppCharsetAscii},  {"us", kIppCharsetAscii},
+    {"ascii", kIppCharsetAscii},     {"utf-8", kIppCharsetUtf8},
+    {"iso-2022-jp", kIppCharsetJis}, {"x-jis", kIppCharsetJis},
+    {"shift_jis", kIppCharsetSjis},  {"x-sjis", kIppCharsetSjis},
+    {"ms_kanji", kIppCharsetSjis},   {"euc-jp", kIppCharsetEuc},
+    {"x-euc", kIppCharsetEuc},       {"iso-10646-ucs-2", kIppCharsetUcs2},
+    {"csUnicode", kIppCharsetUcs2},  {nullptr, 0},
 };
 
 char* IppNarrowText(const char16_t* text) {
@@ -70,8 +70,8 @@ DWORD Utf8FromSystemText(BYTE* destination, DWORD* capacity, const char* source)
 
 DWORD CnvSjStrToValue(BYTE* destination, DWORD* capacity, const char* source, DWORD code) {
   if (!source || !*source) return 0;
-  if (code == IPP_CHARSET_UTF8) return Utf8FromSystemText(destination, capacity, source);
-  if (code != IPP_CHARSET_ASCII && code != IPP_CHARSET_SJIS) return 0;
+  if (code == kIppCharsetUtf8) return Utf8FromSystemText(destination, capacity, source);
+  if (code != kIppCharsetAscii && code != kIppCharsetSjis) return 0;
   DWORD length = DWORD(std::strlen(source));
   if (!destination || *capacity < length + 1) {
     *capacity = length + 1;
@@ -84,13 +84,13 @@ DWORD CnvSjStrToValue(BYTE* destination, DWORD* capacity, const char* source, DW
 void CnvValueToSjStr(char* destination, DWORD capacity, const BYTE* value, DWORD length,
                      DWORD charset) {
   if (capacity == 0) return;
-  if (charset == IPP_CHARSET_ASCII || charset == IPP_CHARSET_SJIS) {
+  if (charset == kIppCharsetAscii || charset == kIppCharsetSjis) {
     DWORD copied = length < capacity - 1 ? length : capacity - 1;
     std::memcpy(destination, value, copied);
     destination[copied] = '\0';
     return;
   }
-  if (charset != IPP_CHARSET_UTF8) return;
+  if (charset != kIppCharsetUtf8) return;
   std::memset(destination, 0, capacity);
   if (length == 0) return;
 

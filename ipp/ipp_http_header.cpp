@@ -38,11 +38,11 @@ bool IsRequestLineText(const char* text) {
 bool AppendAuthorization(const IppPort* ipp, char* buffer, DWORD capacity, DWORD* used) {
   char* user = IppNarrowText(ipp->userName);
   char* password = IppNarrowText(ipp->password);
-  auto* credentials = static_cast<char*>(AllocSplMem(IPP_CREDENTIALS_SIZE));
+  auto* credentials = static_cast<char*>(AllocSplMem(kIppCredentialsSize));
   bool done = true;  // a work buffer that cannot be had leaves the line out
   if (user && password && credentials) {
-    int length = std::snprintf(credentials, IPP_CREDENTIALS_SIZE, "%s:%s", user, password);
-    done = length >= 0 && DWORD(length) < IPP_CREDENTIALS_SIZE &&
+    int length = std::snprintf(credentials, kIppCredentialsSize, "%s:%s", user, password);
+    done = length >= 0 && DWORD(length) < kIppCredentialsSize &&
            Append(buffer, capacity, used, "Authorization: Basic ");
     if (done) {
       DWORD encodedSize = (DWORD(length) + 2) / 3 * 4;
@@ -53,7 +53,7 @@ bool AppendAuthorization(const IppPort* ipp, char* buffer, DWORD capacity, DWORD
       *used += written;
       done = written == encodedSize && Append(buffer, capacity, used, "\r\n");
     }
-    explicit_bzero(credentials, IPP_CREDENTIALS_SIZE);
+    explicit_bzero(credentials, kIppCredentialsSize);
   } else if (!user || !password) {
     done = false;
   }

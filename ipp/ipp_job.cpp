@@ -23,8 +23,8 @@ constexpr BYTE kLastChunk[] = {'0', '\r', '\n', '\r', '\n'};
 // The codes after which the job connection is kept for the next attempt: a time-out, or a
 // printer that is busy, stopped or not taking jobs for now.
 bool KeepsConnection(DWORD code) {
-  return code == ERROR_CODE_TIMEOUT ||
-         (code >= IPP_ERROR_PROCESSING && code <= IPP_ERROR_NOT_ACCEPTING);
+  return code == kErrorCodeTimeout ||
+         (code >= kIppErrorProcessing && code <= kIppErrorNotAccepting);
 }
 
 void AbortJobConnection(IniPort* port) {
@@ -35,31 +35,31 @@ void AbortJobConnection(IniPort* port) {
 
 BOOL IppStartPrintJob(IniPort* port) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
-  if (!IppChkPrnStatus(port, IPP_QUERY_ACCEPTING)) return FALSE;
+  if (!IppChkPrnStatus(port, kIppQueryAccepting)) return FALSE;
 
   bool watch;
   bool transferring;
   {
     SplSemLock lock;
-    watch = port->printerState != 0 && (port->status & PP_IPP_WATCH_WANT) == 0 &&
-            (ipp->reasonSeverity & IPP_SEVERITY_ERROR) != 0;
-    transferring = (port->status & PP_TRANSFER) != 0;
+    watch = port->printerState != 0 && (port->status & kPortIppWatchWant) == 0 &&
+            (ipp->reasonSeverity & kIppSeverityError) != 0;
+    transferring = (port->status & kPortTransfer) != 0;
   }
   if (watch) GetPrnStatusCreateThread(port);
   if (transferring) return TRUE;
 
   if (!IppSocketOpen(port, &port->socket, TRUE)) {
     IppCloseSocket(port, &port->socket, FALSE, TRUE);
-    if (port->errorCode == 0) port->errorCode = IPP_ERROR_NOT_ASKED;
+    if (port->errorCode == 0) port->errorCode = kIppErrorNotAsked;
     return FALSE;
   }
   if (PrintJobRequest(port)) {
-    SetPortStatus(port, PP_TRANSFER, 0);
+    SetPortStatus(port, kPortTransfer, 0);
     return TRUE;
   }
   // Part of the request may be with the printer: it must not take it for a job.
   AbortJobConnection(port);
-  if (port->errorCode == ERROR_CODE_TIMEOUT) port->errorCode = IPP_ERROR_TIMEOUT;
+  if (port->errorCode == kErrorCodeTimeout) port->errorCode = kIppErrorTimeout;
   return FALSE;
 }
 
@@ -67,7 +67,7 @@ BOOL IppWritePort(IniPort* port, const BYTE* data, DWORD length, DWORD* sent) {
   port->errorCode = 0;
   *sent = 0;
   if (port->bytesDelivered == 0 && !IppStartPrintJob(port)) return FALSE;
-  BOOL done = IppSendData(port, port->socket, data, length, sent, SOCKET_CHECK_JOB_STOP);
+  BOOL done = IppSendData(port, port->socket, data, length, sent, kSocketCheckJobStop);
   port->bytesDelivered += *sent;
   return done;
 }
@@ -84,7 +84,7 @@ BOOL IppOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
       return FALSE;
     }
     if (!KeepsConnection(port->errorCode)) AbortJobConnection(port);
-    SetPortStatus(port, PP_ERROR, 0);
+    SetPortStatus(port, kPortError, 0);
     if (!ChkRetryFromError(port)) {
       SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_CANCEL);
       AbortJobConnection(port);
@@ -100,15 +100,15 @@ void JobStateCleanup(IniPort* port) {
   bool recheck;
   {
     SplSemLock lock;
-    recheck = (port->status & (PP_ERROR | PP_IPP_WATCH_WANT)) != 0;
+    recheck = (port->status & (kPortError | kPortIppWatchWant)) != 0;
   }
   if (recheck) {
     // The job asks the printer itself now; a watch must not ask at the same time.
     GetPrnStatusExitThread(port);
-    IppGetPrinterInfo(port, IPP_QUERY_STATE);
+    IppGetPrinterInfo(port, kIppQueryState);
     SplSemLock lock;
     port->printerState &= ~PRINTER_STATUS_PROCESSING;
-    port->status &= ~PP_ERROR;
+    port->status &= ~kPortError;
   }
   RetryDlgExit(port);
 }
@@ -122,18 +122,18 @@ BOOL IppEndDataSub(IniPort* port) {
     bool pending;
     {
       SplSemLock lock;
-      pending = (port->status & PP_ERROR) != 0;
+      pending = (port->status & kPortError) != 0;
     }
     if (pending) {
-      if (port->errorCode != ERROR_CODE_TIMEOUT) port->errorCode = ERROR_CODE_SOCKET;
+      if (port->errorCode != kErrorCodeTimeout) port->errorCode = kErrorCodeSocket;
       if (!ChkRetryFromError(port)) return FALSE;
     }
     DWORD sent = 0;
     BOOL done = SendPacket(port, port->socket, kLastChunk + offset, sizeof(kLastChunk) - offset,
-                           &sent, SOCKET_CHECK_JOB_STOP);
+                           &sent, kSocketCheckJobStop);
     offset += sent;
     if (done) return TRUE;
-    SetPortStatus(port, PP_ERROR, 0);
+    SetPortStatus(port, kPortError, 0);
   }
 }
 
@@ -146,7 +146,7 @@ BOOL IppEndData(IniPort* port) {
     AbortJobConnection(port);
     return FALSE;
   }
-  const BOOL printed = IppRecvDate(port, port->socket, SOCKET_CHECK_JOB_STOP);
+  const BOOL printed = IppRecvDate(port, port->socket, kSocketCheckJobStop);
   // A printer that did not take the job must not print what it has of it.
   IppCloseSocket(port, &port->socket, printed ? FALSE : TRUE, TRUE);
   if (printed) return TRUE;

@@ -5,16 +5,16 @@
 #include "core/port.h"
 
 // Waits of the engine, in clock ms.
-constexpr DWORD IPP_NOT_ACCEPTING_WAIT = 15000;  // a printer that takes no jobs
-constexpr DWORD IPP_WATCH_INTERVAL = 30000;      // between two queries of the status watch
-constexpr DWORD IPP_WATCH_END_POLL = 1000;       // looks at whether the watch has ended
+constexpr DWORD kIppNotAcceptingWait = 15000;  // a printer that takes no jobs
+constexpr DWORD kIppWatchInterval = 30000;     // between two queries of the status watch
+constexpr DWORD kIppWatchEndPoll = 1000;       // looks at whether the watch has ended
 
 // The printer status bit of a printer that is simply busy (IniPort::printerState).
 constexpr DWORD PRINTER_STATUS_PROCESSING = 0x4000;
 
 // Status bits of the status watch: wanted, and running.
-constexpr DWORD PP_IPP_WATCH_WANT = PP_IPP_STATUS1;
-constexpr DWORD PP_IPP_WATCH_RUN = PP_IPP_STATUS2;
+constexpr DWORD kPortIppWatchWant = kPortIppStatus1;
+constexpr DWORD kPortIppWatchRun = kPortIppStatus2;
 
 // Sets and then clears bits of the port's status under SpoolerSection.
 void SetPortStatus(IniPort* port, DWORD set, DWORD clear);

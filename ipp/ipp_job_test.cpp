@@ -29,7 +29,7 @@ constexpr unsigned kGetPrinterAttributes = 0x000B;
 
 DWORD WatchBits(IniPort* port) {
   SplSemLock lock;
-  return port->status & (PP_IPP_WATCH_WANT | PP_IPP_WATCH_RUN);
+  return port->status & (kPortIppWatchWant | kPortIppWatchRun);
 }
 
 using IppCheckTest = IppPortTest;
@@ -51,13 +51,13 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
     bool watch;
     bool waited;  // the 15 s of a printer that takes no jobs
   } cases[] = {
-      {"idle", {3, {"none"}, true}, TRUE, 0, 0, IPP_SEVERITY_NONE, false, false},
+      {"idle", {3, {"none"}, true}, TRUE, 0, 0, kIppSeverityNone, false, false},
       {"busy",
        {4, {"none"}, true},
        TRUE,
        103,
        PRINTER_STATUS_PROCESSING,
-       IPP_SEVERITY_NONE,
+       kIppSeverityNone,
        false,
        false},
       {"busy without paper",
@@ -65,7 +65,7 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
        TRUE,
        103,
        PRINTER_STATUS_PAPER_OUT,
-       IPP_SEVERITY_ERROR,
+       kIppSeverityError,
        false,
        false},
       {"stopped, paused",
@@ -73,7 +73,7 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
        TRUE,
        104,
        PRINTER_STATUS_OFFLINE,
-       IPP_SEVERITY_REPORT,
+       kIppSeverityReport,
        false,
        false},
       {"stopped without paper",
@@ -81,16 +81,16 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
        TRUE,
        104,
        PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_TONER_LOW,
-       IPP_SEVERITY_ERROR | IPP_SEVERITY_REPORT,
+       kIppSeverityError | kIppSeverityReport,
        true,
        false},
-      {"idle, no jobs", {3, {"none"}, false}, FALSE, 106, 0, IPP_SEVERITY_NONE, false, true},
+      {"idle, no jobs", {3, {"none"}, false}, FALSE, 106, 0, kIppSeverityNone, false, true},
       {"stopped, no jobs",
        {5, {"paused-report"}, false},
        FALSE,
        106,
        PRINTER_STATUS_OFFLINE,
-       IPP_SEVERITY_REPORT,
+       kIppSeverityReport,
        false,
        true},
   };
@@ -100,16 +100,16 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
     port_.printerState = 0;
     ipp_.acceptingJobs = 0;
     const uint64_t start = GetTickCount64();
-    EXPECT_EQ(IppChkPrnStatus(&port_, IPP_QUERY_ACCEPTING), c.result);
+    EXPECT_EQ(IppChkPrnStatus(&port_, kIppQueryAccepting), c.result);
     const uint64_t took = GetTickCount64() - start;
     EXPECT_EQ(port_.errorCode, c.code);
     EXPECT_EQ(port_.printerState, c.printerState);
     EXPECT_EQ(ipp_.reasonSeverity, c.severity);
     EXPECT_EQ(WatchBits(&port_) != 0, c.watch);
     if (c.waited) {
-      EXPECT_GE(took, IPP_NOT_ACCEPTING_WAIT);
+      EXPECT_GE(took, kIppNotAcceptingWait);
     } else {
-      EXPECT_LT(took, IPP_NOT_ACCEPTING_WAIT);
+      EXPECT_LT(took, kIppNotAcceptingWait);
     }
     EXPECT_TRUE(GetPrnStatusExitThread(&port_));
     EXPECT_EQ(WatchBits(&port_), 0u);
@@ -118,8 +118,8 @@ TEST_F(IppCheckTest, ThePrinterCheckByStateReasonsAndAcceptingJobs) {
   }
   // A printer that is not there could not be asked.
   SetUrl(u"ipp://127.0.0.1:1/ipp/print");
-  EXPECT_FALSE(IppChkPrnStatus(&port_, IPP_QUERY_ACCEPTING));
-  EXPECT_EQ(port_.errorCode, IPP_ERROR_CONNECT);
+  EXPECT_FALSE(IppChkPrnStatus(&port_, kIppQueryAccepting));
+  EXPECT_EQ(port_.errorCode, kIppErrorConnect);
 }
 
 // A real scheduler that takes no jobs, running or stopped: the check waits 15 s and says 106.
@@ -128,7 +128,7 @@ TEST_F(IppCheckTest, ACupsQueueThatRejectsJobsWaitsAndGives106) {
   ASSERT_TRUE(cups.ok()) << "cupsd (package cups-daemon) did not start: " << cups.Log();
   SetUrl(WideFromUtf8(cups.uri()));
   FastClock fast(100);
-  EXPECT_TRUE(IppChkPrnStatus(&port_, IPP_QUERY_ACCEPTING)) << port_.errorCode;
+  EXPECT_TRUE(IppChkPrnStatus(&port_, kIppQueryAccepting)) << port_.errorCode;
   EXPECT_EQ(ipp_.acceptingJobs, 1u);
 
   ASSERT_TRUE(cups.Admin("/usr/sbin/cupsreject", {"raw"}));
@@ -138,9 +138,9 @@ TEST_F(IppCheckTest, ACupsQueueThatRejectsJobsWaitsAndGives106) {
       ASSERT_TRUE(cups.Admin("/usr/sbin/cupsdisable", {"raw"}));
     }
     const uint64_t start = GetTickCount64();
-    EXPECT_FALSE(IppChkPrnStatus(&port_, IPP_QUERY_ACCEPTING));
-    EXPECT_GE(GetTickCount64() - start, IPP_NOT_ACCEPTING_WAIT);
-    EXPECT_EQ(port_.errorCode, IPP_ERROR_NOT_ACCEPTING);
+    EXPECT_FALSE(IppChkPrnStatus(&port_, kIppQueryAccepting));
+    EXPECT_GE(GetTickCount64() - start, kIppNotAcceptingWait);
+    EXPECT_EQ(port_.errorCode, kIppErrorNotAccepting);
     EXPECT_EQ(ipp_.acceptingJobs, 0u);
   }
 }
@@ -149,8 +149,8 @@ TEST_F(IppCheckTest, ACupsQueueThatRejectsJobsWaitsAndGives106) {
 class IppJobTest : public JobPipeline {
  protected:
   IniPort* AddIppPort(const std::string& uri, DWORD chunked, const std::u16string& name = u"IPP1",
-                      DWORD timeout = NO_TIMEOUT) {
-    IniPort* port = AddPort(name, PROTOCOL_IPP, {{u"Chunked", chunked}, {u"Timeout", timeout}});
+                      DWORD timeout = kNoTimeout) {
+    IniPort* port = AddPort(name, kProtocolIpp, {{u"Chunked", chunked}, {u"Timeout", timeout}});
     std::u16string url = WideFromUtf8(uri);
     std::u16string key = std::u16string(gszPortsKey) + u"\\" + name;
     EXPECT_TRUE(WriteRegistry(key.c_str(), u"URL", url.data(), DWORD(url.size() * 2), REG_SZ));
@@ -167,7 +167,7 @@ class IppJobTest : public JobPipeline {
   static IppPort* Settings(IniPort* port) { return static_cast<IppPort*>(port->settings); }
   static bool NoWatchLeft(IniPort* port) {
     SplSemLock lock;
-    return (port->status & (PP_IPP_WATCH_WANT | PP_IPP_WATCH_RUN)) == 0 &&
+    return (port->status & (kPortIppWatchWant | kPortIppWatchRun)) == 0 &&
            Settings(port)->watchThread == nullptr && Settings(port)->watchEvent == nullptr;
   }
 };
@@ -201,7 +201,7 @@ TEST_F(IppJobTest, RequestIdsCountPerPortFromJobToJob) {
         // The request in a chunk of its own, then the block in chunks of MaxChunk (4096).
         ASSERT_EQ(requests[i].chunks.size(), 4u);
         EXPECT_GT(requests[i].chunks[0], 0u);
-        EXPECT_LT(requests[i].chunks[0], size_t(IPP_MESSAGE_SIZE));
+        EXPECT_LT(requests[i].chunks[0], size_t(kIppMessageSize));
         EXPECT_EQ(std::vector<size_t>(requests[i].chunks.begin() + 1, requests[i].chunks.end()),
                   (std::vector<size_t>{4096, 4096, 1808}));
       }
@@ -228,7 +228,7 @@ TEST_F(IppJobTest, TheStatusWatchRunsWhileThePrinterReportsAnErrorAndEndsWhenItR
   ASSERT_TRUE(spooler_.WaitFor([&] { return printer.JobHeld(); }, 60000));
   ASSERT_TRUE(spooler_.WaitFor([&] { return printer.StateQueries() >= 3; }, 60000))
       << "the watch asks again and again";
-  EXPECT_EQ(WatchBits(port), PP_IPP_WATCH_WANT | PP_IPP_WATCH_RUN);
+  EXPECT_EQ(WatchBits(port), kPortIppWatchWant | kPortIppWatchRun);
   {
     SplSemLock lock;
     EXPECT_EQ(port->printerState, PRINTER_STATUS_PAPER_OUT);
@@ -239,7 +239,7 @@ TEST_F(IppJobTest, TheStatusWatchRunsWhileThePrinterReportsAnErrorAndEndsWhenItR
   {
     SplSemLock lock;
     EXPECT_EQ(port->printerState, 0u);
-    EXPECT_EQ(Settings(port)->reasonSeverity, IPP_SEVERITY_NONE);
+    EXPECT_EQ(Settings(port)->reasonSeverity, kIppSeverityNone);
   }
   const size_t queries = printer.StateQueries();
   EXPECT_EQ(written.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
@@ -277,7 +277,7 @@ TEST_F(IppJobTest, TheStatusWatchEndsWithADeletedJob) {
   const std::string data = PatternedBytes(16 << 20, 4);
   std::future<BOOL> written = WriteAsync(port, data);
   ASSERT_TRUE(spooler_.WaitFor([&] { return printer.JobHeld(); }, 60000));
-  ASSERT_TRUE(spooler_.WaitFor([&] { return WatchBits(port) & PP_IPP_WATCH_RUN; }, 60000));
+  ASSERT_TRUE(spooler_.WaitFor([&] { return WatchBits(port) & kPortIppWatchRun; }, 60000));
 
   spooler_.SetStatus(4, JOB_STATUS_DELETING);
   ASSERT_EQ(written.wait_for(std::chrono::seconds(120)), std::future_status::ready);

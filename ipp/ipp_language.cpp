@@ -23,8 +23,8 @@ const NaturalLanguage natural_language[] = {
     {0xFFFF, u"en-us"},
 };
 
-const char16_t* const gszNaturalLang[IPP_NATURAL_LANG_COUNT] = {u"en", u"en-us", u"fr", u"de",
-                                                                u"ja-jp"};
+const char16_t* const gszNaturalLang[kIppNaturalLangCount] = {u"en", u"en-us", u"fr", u"de",
+                                                              u"ja-jp"};
 
 const char16_t* GetDefaultNaturalLanguage() {
   WORD langId = GetSystemDefaultLangID();

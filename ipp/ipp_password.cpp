@@ -8,14 +8,14 @@
 BYTE GetPassWordAddend() {
   RegKey key;
   if (OpenRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
-    return IPP_DEFAULT_PASSWORD_ADDEND;
+    return kIppDefaultPasswordAddend;
   }
   DWORD value = 0;
   DWORD size = sizeof(value);
   DWORD type = REG_NONE;
   if (QueryRegValue(key.get(), u"PassWordAddend", &type, &value, &size) != ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof(value)) {
-    return IPP_DEFAULT_PASSWORD_ADDEND;
+    return kIppDefaultPasswordAddend;
   }
   return BYTE(value & 0xFF);
 }

@@ -18,18 +18,18 @@ TEST_F(IppPeerTest, ModelStateAndAcceptingJobsFromIppEvePrinter) {
   SetUrl(WideFromUtf8(printer.uri()));
   std::u16string user = u"Jürgen 日本";
   port_.userName = user.data();
-  char16_t model[IPP_PRINTER_DESCRIPTION_CHARS] = {};
+  char16_t model[kIppPrinterDescriptionChars] = {};
   ipp_.printerDescription = model;
 
-  EXPECT_TRUE(IppGetPrinterInfo(&port_, IPP_QUERY_MODEL)) << port_.errorCode;
+  EXPECT_TRUE(IppGetPrinterInfo(&port_, kIppQueryModel)) << port_.errorCode;
   EXPECT_EQ(std::u16string(model), u"Harbrane Loopback 1");
 
   // An idle printer without reasons, accepting jobs.
   port_.errorCode = 55;
-  EXPECT_TRUE(IppGetPrinterInfo(&port_, IPP_QUERY_ACCEPTING)) << port_.errorCode;
+  EXPECT_TRUE(IppGetPrinterInfo(&port_, kIppQueryAccepting)) << port_.errorCode;
   EXPECT_EQ(port_.errorCode, 0u);
   EXPECT_EQ(ipp_.acceptingJobs, 1u);
-  EXPECT_EQ(ipp_.reasonSeverity, IPP_SEVERITY_NONE);
+  EXPECT_EQ(ipp_.reasonSeverity, kIppSeverityNone);
   EXPECT_EQ(port_.printerState, 0u);
   EXPECT_EQ(ipp_.requestCounter, 3u);
   EXPECT_EQ(ipp_.statusSocket, INVALID_SOCKET);

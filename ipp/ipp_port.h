@@ -5,13 +5,13 @@
 
 #include "core/port.h"
 
-constexpr DWORD IPP_DEFAULT_TIMEOUT = 180000;
-constexpr DWORD IPP_DEFAULT_MAX_CHUNK = 4096;
+constexpr DWORD kIppDefaultTimeout = 180000;
+constexpr DWORD kIppDefaultMaxChunk = 4096;
 
 // How an IPP port reaches its printer.
-constexpr DWORD IPP_PROXY_NONE = 0;
-constexpr DWORD IPP_PROXY_CONFIGURED = 1;
-constexpr DWORD IPP_PROXY_SYSTEM = 2;
+constexpr DWORD kIppProxyNone = 0;
+constexpr DWORD kIppProxyConfigured = 1;
+constexpr DWORD kIppProxySystem = 2;
 
 struct IppPort {
   SOCKET statusSocket;
@@ -67,10 +67,10 @@ void DecordPassWord(char16_t* password, const BYTE* stored);
 // terminates the text.
 void DecordPassWord(char16_t* password, size_t capacity, const BYTE* stored, size_t storedSize);
 // The largest stored password read back: 65 characters and the count.
-constexpr DWORD IPP_MAX_STORED_PASSWORD = 67;
+constexpr DWORD kIppMaxStoredPassword = 67;
 // The password addend: REG_DWORD "PassWordAddend" under the monitor key (low 8 bits), else
 // this default.
-constexpr BYTE IPP_DEFAULT_PASSWORD_ADDEND = 0x5A;
+constexpr BYTE kIppDefaultPasswordAddend = 0x5A;
 BYTE GetPassWordAddend();
 
 // The language tag offered for the system's language.
@@ -84,5 +84,5 @@ struct NaturalLanguage {
 };
 extern const NaturalLanguage natural_language[];
 // The tags the dialogs offer.
-constexpr size_t IPP_NATURAL_LANG_COUNT = 5;
-extern const char16_t* const gszNaturalLang[IPP_NATURAL_LANG_COUNT];
+constexpr size_t kIppNaturalLangCount = 5;
+extern const char16_t* const gszNaturalLang[kIppNaturalLangCount];

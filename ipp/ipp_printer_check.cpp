@@ -14,25 +14,25 @@ BOOL IppChkPrnStatus(IniPort* port, DWORD query) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
   switch (port->errorCode) {
     case 0:
-      port->errorCode = IPP_ERROR_NOT_ASKED;
+      port->errorCode = kIppErrorNotAsked;
       return FALSE;
-    case ERROR_CODE_TIMEOUT:
-      port->errorCode = IPP_ERROR_TIMEOUT;
+    case kErrorCodeTimeout:
+      port->errorCode = kIppErrorTimeout;
       return FALSE;
-    case IPP_ERROR_PROCESSING: {
+    case kIppErrorProcessing: {
       // Busy, not broken: the job goes on, and the port says the printer is processing.
       SplSemLock lock;
-      if ((ipp->reasonSeverity & IPP_SEVERITY_ERROR) == 0 &&
+      if ((ipp->reasonSeverity & kIppSeverityError) == 0 &&
           (port->printerState & PRINTER_STATUS_OFFLINE) == 0) {
         port->printerState |= PRINTER_STATUS_PROCESSING;
       }
       return TRUE;
     }
-    case IPP_ERROR_STOPPED:
-      if (ipp->reasonSeverity & IPP_SEVERITY_ERROR) GetPrnStatusCreateThread(port);
+    case kIppErrorStopped:
+      if (ipp->reasonSeverity & kIppSeverityError) GetPrnStatusCreateThread(port);
       return TRUE;
-    case IPP_ERROR_NOT_ACCEPTING:
-      Sleep(IPP_NOT_ACCEPTING_WAIT);
+    case kIppErrorNotAccepting:
+      Sleep(kIppNotAcceptingWait);
       return FALSE;
     default:
       return FALSE;

@@ -65,7 +65,7 @@ int my_strcmpi(std::string_view a, std::string_view b) {
 DWORD GetIppPrinterState(BYTE* severity, const char* text, DWORD length) {
   std::string_view value(text, length);
   if (my_strcmpi(value, "none") == 0) {
-    *severity |= IPP_SEVERITY_NONE;
+    *severity |= kIppSeverityNone;
     return 0;
   }
   // "keyword-severity": the part after the last "-" is the severity (RFC 8011 section
@@ -75,11 +75,11 @@ DWORD GetIppPrinterState(BYTE* severity, const char* text, DWORD length) {
   std::string_view keyword = value.substr(0, hyphen);
   std::string_view suffix = value.substr(hyphen + 1);
   if (my_strcmpi(suffix, "report") == 0) {
-    *severity |= IPP_SEVERITY_REPORT;
+    *severity |= kIppSeverityReport;
   } else if (my_strcmpi(suffix, "warning") == 0) {
-    *severity |= IPP_SEVERITY_WARNING;
+    *severity |= kIppSeverityWarning;
   } else if (my_strcmpi(suffix, "error") == 0) {
-    *severity |= IPP_SEVERITY_ERROR;
+    *severity |= kIppSeverityError;
   }
   if (keyword.empty() || keyword.size() > 255) return 0;
   for (const IppStatusReason* row = gStatusTable; row->keyword; ++row) {

@@ -17,7 +17,7 @@ constexpr DWORD kHttpUnauthorized = 401;
 int TakeFinalReply(IniPort* port, IppReception* reception) {
   DWORD status = reception->reader.httpStatus;
   if (status == kHttpUnauthorized) {
-    port->errorCode = IPP_ERROR_AUTHENTICATION;
+    port->errorCode = kIppErrorAuthentication;
     return -1;
   }
   if (status < 200 || status > 299) return -1;
@@ -36,7 +36,7 @@ int IppFeedReply(IniPort* port, IppReception* reception) {
       if (header <= 0) return header;
       reader->headerDone = 1;
       if (reader->chunked && !reception->body) {
-        reception->body = static_cast<BYTE*>(AllocSplMem(IPP_BODY_SIZE + 1));
+        reception->body = static_cast<BYTE*>(AllocSplMem(kIppBodySize + 1));
         if (!reception->body) return -1;
       }
     }
@@ -54,16 +54,16 @@ int IppFeedReply(IniPort* port, IppReception* reception) {
 BOOL IppRecvDate(IniPort* port, SOCKET socket, DWORD flags) {
   port->errorCode = 0;
   IppReception reception{};
-  reception.buffer = static_cast<BYTE*>(AllocSplMem(IPP_RECEIVE_SIZE));
+  reception.buffer = static_cast<BYTE*>(AllocSplMem(kIppReceiveSize));
   int result = reception.buffer ? 0 : -1;
   while (result == 0) {
     // A reply that fills the receive buffer without being complete is too long to take.
-    if (reception.size == IPP_RECEIVE_SIZE) {
+    if (reception.size == kIppReceiveSize) {
       result = -1;
       break;
     }
     DWORD got = RecvPacket(port, socket, reception.buffer + reception.size,
-                           IPP_RECEIVE_SIZE - reception.size, flags);
+                           kIppReceiveSize - reception.size, flags);
     if (got == 0) {
       result = -1;
       break;
@@ -75,9 +75,9 @@ BOOL IppRecvDate(IniPort* port, SOCKET socket, DWORD flags) {
   FreeSplMem(reception.buffer);
   if (result > 0 && port->errorCode == 0) return TRUE;
   if (port->errorCode == 0) {
-    port->errorCode = IPP_ERROR_REPLY;
-  } else if (port->errorCode == ERROR_CODE_TIMEOUT) {
-    port->errorCode = IPP_ERROR_TIMEOUT;
+    port->errorCode = kIppErrorReply;
+  } else if (port->errorCode == kErrorCodeTimeout) {
+    port->errorCode = kIppErrorTimeout;
   }
   return FALSE;
 }
@@ -87,19 +87,19 @@ BOOL IppGetPrinterInfo(IniPort* port, DWORD query) {
   if (!ipp) return FALSE;
   if (!IppSocketOpen(port, &ipp->statusSocket, FALSE) || !GetPrinterAttributes(port, query)) {
     IppCloseSocket(port, &ipp->statusSocket, FALSE, FALSE);
-    if (port->errorCode == ERROR_CODE_SOCKET) port->errorCode = IPP_ERROR_NOT_ASKED;
+    if (port->errorCode == kErrorCodeSocket) port->errorCode = kIppErrorNotAsked;
     return FALSE;
   }
-  BOOL result = IppRecvDate(port, ipp->statusSocket, SOCKET_CHECK_JOB_STOP);
+  BOOL result = IppRecvDate(port, ipp->statusSocket, kSocketCheckJobStop);
   // A printer that takes no jobs says so whatever its state: stopped or busy as well.
   const bool answered =
-      result || port->errorCode == IPP_ERROR_PROCESSING || port->errorCode == IPP_ERROR_STOPPED;
-  if (answered && query == IPP_QUERY_ACCEPTING && ipp->acceptingJobs == 0) {
-    port->errorCode = IPP_ERROR_NOT_ACCEPTING;
+      result || port->errorCode == kIppErrorProcessing || port->errorCode == kIppErrorStopped;
+  if (answered && query == kIppQueryAccepting && ipp->acceptingJobs == 0) {
+    port->errorCode = kIppErrorNotAccepting;
     result = FALSE;
   }
-  if (port->errorCode == ERROR_CODE_SOCKET) port->errorCode = IPP_ERROR_NOT_ASKED;
+  if (port->errorCode == kErrorCodeSocket) port->errorCode = kIppErrorNotAsked;
   IppCloseSocket(port, &ipp->statusSocket, FALSE, FALSE);
-  Sleep(IPP_REQUEST_PAUSE);
+  Sleep(kIppRequestPause);
   return result;
 }

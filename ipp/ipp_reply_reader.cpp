@@ -103,11 +103,11 @@ int RecvLine(BYTE* buffer, char* line, DWORD start, DWORD* size, DWORD capacity)
 
 int ReceiveHeader(BYTE* buffer, DWORD* size, ReplyReader* reader) {
   // No header line can be longer than the receive buffer: none is ever cut.
-  auto* line = static_cast<char*>(AllocSplMem(IPP_RECEIVE_SIZE + 1));
+  auto* line = static_cast<char*>(AllocSplMem(kIppReceiveSize + 1));
   if (!line) return -1;
   int result = 0;
   for (;;) {
-    int length = RecvLine(buffer, line, 0, size, IPP_RECEIVE_SIZE + 1);
+    int length = RecvLine(buffer, line, 0, size, kIppReceiveSize + 1);
     if (length < 0) break;
     std::string_view text(line, size_t(length));
     if (reader->httpStatus == 0) {
@@ -137,7 +137,7 @@ int ReceiveData(ReplyReader* reader, BYTE* buffer, DWORD* size, BYTE* body, DWOR
       *bodyLength = *size;
       return 1;
     }
-    if (reader->contentLength > IPP_RECEIVE_SIZE) return -1;
+    if (reader->contentLength > kIppReceiveSize) return -1;
     if (*size < reader->contentLength) return 0;
     *bodyLength = reader->contentLength;
     return 1;
@@ -145,14 +145,14 @@ int ReceiveData(ReplyReader* reader, BYTE* buffer, DWORD* size, BYTE* body, DWOR
 
   while (*size > 0) {
     if (reader->chunkStep == 0) {
-      char sizeLine[IPP_CHUNK_LINE_SIZE];
+      char sizeLine[kIppChunkLineSize];
       int length = RecvLine(buffer, sizeLine, 0, size, sizeof(sizeLine));
-      if (length < 0) return *size >= IPP_CHUNK_LINE_SIZE + 2 ? -1 : 0;
+      if (length < 0) return *size >= kIppChunkLineSize + 2 ? -1 : 0;
       if (DWORD(length) >= sizeof(sizeLine) ||
           !ParseChunkSize({sizeLine, size_t(length)}, &reader->chunkSize)) {
         return -1;
       }
-      if (reader->chunkSize > IPP_BODY_SIZE - *bodyLength) return -1;
+      if (reader->chunkSize > kIppBodySize - *bodyLength) return -1;
       reader->chunkStep = 1;
     }
     // The chunk's data and the CR LF right behind it.

@@ -52,14 +52,14 @@ void AddTag(IppMessage* message, BYTE tag) {
 void AddNameAttribute(IppMessage* message, const char* attribute, const char16_t* name) {
   if (!name || !*name || message->failed) return;
   char* text = IppNarrowText(name);
-  auto* converted = static_cast<BYTE*>(AllocSplMem(IPP_NAME_SIZE));
-  DWORD capacity = IPP_NAME_SIZE;
+  auto* converted = static_cast<BYTE*>(AllocSplMem(kIppNameSize));
+  DWORD capacity = kIppNameSize;
   DWORD length =
-      text && converted ? CnvSjStrToValue(converted, &capacity, text, IPP_CHARSET_UTF8) : 0;
+      text && converted ? CnvSjStrToValue(converted, &capacity, text, kIppCharsetUtf8) : 0;
   if (length == 0) {
     message->failed = true;
   } else {
-    AddAttribute(message, IPP_TAG_NAME, attribute, converted, length);
+    AddAttribute(message, kIppTagName, attribute, converted, length);
   }
   FreeSplMem(converted);
   FreeSplMem(text);
@@ -67,12 +67,12 @@ void AddNameAttribute(IppMessage* message, const char* attribute, const char16_t
 
 // The header with printer-uri: the first attributes of both requests.
 IppMessage StartMessage(IniPort* port, BYTE* buffer, WORD operation) {
-  IppMessage message{buffer, IPP_MESSAGE_SIZE, 0, false};
-  message.length = CreateIppHeader(port, buffer, IPP_MESSAGE_SIZE, operation, IPP_TAG_OPERATION);
+  IppMessage message{buffer, kIppMessageSize, 0, false};
+  message.length = CreateIppHeader(port, buffer, kIppMessageSize, operation, kIppTagOperation);
   message.failed = message.length == 0;
   char* uri = IppNarrowText(static_cast<const IppPort*>(port->settings)->url);
   if (uri) {
-    AddAttribute(&message, IPP_TAG_URI, "printer-uri", uri);
+    AddAttribute(&message, kIppTagUri, "printer-uri", uri);
   } else {
     message.failed = true;
   }
@@ -80,13 +80,13 @@ IppMessage StartMessage(IniPort* port, BYTE* buffer, WORD operation) {
   return message;
 }
 
-// The header followed by the message, in one buffer of IPP_HTTP_REQUEST_SIZE bytes; the total
+// The header followed by the message, in one buffer of kIppHttpRequestSize bytes; the total
 // length, 0 when it does not fit.
 DWORD JoinRequest(IniPort* port, char* request, const BYTE* message, DWORD length,
                   uint64_t contentLength) {
-  if (length >= IPP_HTTP_REQUEST_SIZE) return 0;
+  if (length >= kIppHttpRequestSize) return 0;
   DWORD header =
-      CreateHttpHeader(port, request, IPP_HTTP_REQUEST_SIZE - length, contentLength, FALSE);
+      CreateHttpHeader(port, request, kIppHttpRequestSize - length, contentLength, FALSE);
   if (header == 0) return 0;
   std::memcpy(request + header, message, length);
   return header + length;
@@ -97,16 +97,16 @@ DWORD JoinRequest(IniPort* port, char* request, const BYTE* message, DWORD lengt
 DWORD SetAttributes(BYTE* buffer, DWORD capacity, const char* name, BYTE tag, const void* value,
                     DWORD length) {
   switch (tag) {
-    case IPP_TAG_INTEGER:
-    case IPP_TAG_NAME:
+    case kIppTagInteger:
+    case kIppTagName:
       break;
-    case IPP_TAG_BOOLEAN:
+    case kIppTagBoolean:
       length = 1;
       break;
-    case IPP_TAG_KEYWORD:
-    case IPP_TAG_URI:
-    case IPP_TAG_CHARSET:
-    case IPP_TAG_LANGUAGE:
+    case kIppTagKeyword:
+    case kIppTagUri:
+    case kIppTagCharset:
+    case kIppTagLanguage:
       break;
     default:
       return 0;
@@ -142,11 +142,11 @@ DWORD CreateIppHeader(IniPort* port, BYTE* buffer, DWORD capacity, WORD operatio
   PutWord(buffer + 6, requestId & 0xFFFF);
   IppMessage message{buffer, capacity, 8, false};
   AddTag(&message, group);
-  AddAttribute(&message, IPP_TAG_CHARSET, "attributes-charset",
-               gCharsetTable[IPP_REQUEST_CHARSET].name);
+  AddAttribute(&message, kIppTagCharset, "attributes-charset",
+               gCharsetTable[kIppRequestCharset].name);
   char* language = IppNarrowText(ipp->language);
   if (language) {
-    AddAttribute(&message, IPP_TAG_LANGUAGE, "attributes-natural-language", language);
+    AddAttribute(&message, kIppTagLanguage, "attributes-natural-language", language);
   } else {
     message.failed = true;
   }
@@ -155,50 +155,50 @@ DWORD CreateIppHeader(IniPort* port, BYTE* buffer, DWORD capacity, WORD operatio
 }
 
 DWORD IppGetPrinterAttributesMessage(IniPort* port, DWORD query, BYTE* buffer) {
-  IppMessage message = StartMessage(port, buffer, IPP_OP_GET_PRINTER_ATTRIBUTES);
+  IppMessage message = StartMessage(port, buffer, kIppOpGetPrinterAttributes);
   AddNameAttribute(&message, "requesting-user-name", port->userName);
   switch (query) {
-    case IPP_QUERY_MODEL:
-      AddAttribute(&message, IPP_TAG_KEYWORD, "requested-attributes", "printer-make-and-model");
+    case kIppQueryModel:
+      AddAttribute(&message, kIppTagKeyword, "requested-attributes", "printer-make-and-model");
       break;
-    case IPP_QUERY_ACCEPTING:
-    case IPP_QUERY_STATE:
-      AddAttribute(&message, IPP_TAG_KEYWORD, "requested-attributes", "printer-state");
-      AddAttribute(&message, IPP_TAG_KEYWORD, nullptr, "printer-state-reasons");
-      if (query == IPP_QUERY_ACCEPTING) {
-        AddAttribute(&message, IPP_TAG_KEYWORD, nullptr, "printer-is-accepting-jobs");
+    case kIppQueryAccepting:
+    case kIppQueryState:
+      AddAttribute(&message, kIppTagKeyword, "requested-attributes", "printer-state");
+      AddAttribute(&message, kIppTagKeyword, nullptr, "printer-state-reasons");
+      if (query == kIppQueryAccepting) {
+        AddAttribute(&message, kIppTagKeyword, nullptr, "printer-is-accepting-jobs");
       }
       break;
     default:
       break;
   }
-  AddTag(&message, IPP_TAG_END);
+  AddTag(&message, kIppTagEnd);
   return message.failed ? 0 : message.length;
 }
 
 DWORD IppPrintJobMessage(IniPort* port, BYTE* buffer) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
-  IppMessage message = StartMessage(port, buffer, IPP_OP_PRINT_JOB);
+  IppMessage message = StartMessage(port, buffer, kIppOpPrintJob);
   AddNameAttribute(&message, "requesting-user-name", port->userName);
   AddNameAttribute(&message, "job-name", port->documentName);
   AddNameAttribute(&message, "document-name", port->documentName);
-  AddTag(&message, IPP_TAG_JOB);
-  if (ipp->jobSheets) AddAttribute(&message, IPP_TAG_KEYWORD, "job-sheets", "standard");
-  AddTag(&message, IPP_TAG_END);
+  AddTag(&message, kIppTagJob);
+  if (ipp->jobSheets) AddAttribute(&message, kIppTagKeyword, "job-sheets", "standard");
+  AddTag(&message, kIppTagEnd);
   return message.failed ? 0 : message.length;
 }
 
 BOOL GetPrinterAttributes(IniPort* port, DWORD query) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
   if (!ipp) return FALSE;
-  auto* message = static_cast<BYTE*>(AllocSplMem(IPP_MESSAGE_SIZE));
-  auto* request = static_cast<char*>(AllocSplMem(IPP_HTTP_REQUEST_SIZE));
+  auto* message = static_cast<BYTE*>(AllocSplMem(kIppMessageSize));
+  auto* request = static_cast<char*>(AllocSplMem(kIppHttpRequestSize));
   BOOL sent = FALSE;
   if (message && request) {
     DWORD length = IppGetPrinterAttributesMessage(port, query, message);
     DWORD total = length ? JoinRequest(port, request, message, length, length) : 0;
     sent = total && SendData(port, ipp->statusSocket, reinterpret_cast<const BYTE*>(request), total,
-                             nullptr, SOCKET_CHECK_JOB_STOP);
+                             nullptr, kSocketCheckJobStop);
   }
   FreeSplMem(request);
   FreeSplMem(message);
@@ -208,26 +208,26 @@ BOOL GetPrinterAttributes(IniPort* port, DWORD query) {
 BOOL PrintJobRequest(IniPort* port) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
   if (!ipp) return FALSE;
-  auto* message = static_cast<BYTE*>(AllocSplMem(IPP_MESSAGE_SIZE));
-  auto* request = static_cast<char*>(AllocSplMem(IPP_HTTP_REQUEST_SIZE));
+  auto* message = static_cast<BYTE*>(AllocSplMem(kIppMessageSize));
+  auto* request = static_cast<char*>(AllocSplMem(kIppHttpRequestSize));
   BOOL sent = FALSE;
   DWORD length = message && request ? IppPrintJobMessage(port, message) : 0;
   uint64_t contentLength = uint64_t(port->bytesToDeliver) + length;
   if (length && ipp->chunked) {
     // The header alone, then the request as the first chunk of the body.
-    DWORD header = CreateHttpHeader(port, request, IPP_HTTP_REQUEST_SIZE, contentLength, TRUE);
+    DWORD header = CreateHttpHeader(port, request, kIppHttpRequestSize, contentLength, TRUE);
     sent = header && SendData(port, port->socket, reinterpret_cast<const BYTE*>(request), header,
-                              nullptr, SOCKET_CHECK_JOB_STOP);
+                              nullptr, kSocketCheckJobStop);
     if (sent) {
-      Sleep(IPP_REQUEST_PAUSE);
-      sent = IppSendData(port, port->socket, message, length, nullptr, SOCKET_CHECK_JOB_STOP);
-      Sleep(IPP_REQUEST_PAUSE);
+      Sleep(kIppRequestPause);
+      sent = IppSendData(port, port->socket, message, length, nullptr, kSocketCheckJobStop);
+      Sleep(kIppRequestPause);
     }
   } else if (length) {
     DWORD total = JoinRequest(port, request, message, length, contentLength);
     sent = total && SendData(port, port->socket, reinterpret_cast<const BYTE*>(request), total,
-                             nullptr, SOCKET_CHECK_JOB_STOP);
-    if (sent) Sleep(IPP_REQUEST_PAUSE);
+                             nullptr, kSocketCheckJobStop);
+    if (sent) Sleep(kIppRequestPause);
   }
   FreeSplMem(request);
   FreeSplMem(message);

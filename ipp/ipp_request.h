@@ -6,40 +6,40 @@
 #include "core/port.h"
 
 // Operations and tags of the requests (RFC 8010 section 3.5).
-constexpr WORD IPP_OP_PRINT_JOB = 0x0002;
-constexpr WORD IPP_OP_GET_PRINTER_ATTRIBUTES = 0x000B;
-constexpr BYTE IPP_TAG_OPERATION = 0x01;
-constexpr BYTE IPP_TAG_JOB = 0x02;
-constexpr BYTE IPP_TAG_END = 0x03;
-constexpr BYTE IPP_TAG_INTEGER = 0x21;
-constexpr BYTE IPP_TAG_BOOLEAN = 0x22;
-constexpr BYTE IPP_TAG_NAME = 0x42;
-constexpr BYTE IPP_TAG_KEYWORD = 0x44;
-constexpr BYTE IPP_TAG_URI = 0x45;
-constexpr BYTE IPP_TAG_CHARSET = 0x47;
-constexpr BYTE IPP_TAG_LANGUAGE = 0x48;
+constexpr WORD kIppOpPrintJob = 0x0002;
+constexpr WORD kIppOpGetPrinterAttributes = 0x000B;
+constexpr BYTE kIppTagOperation = 0x01;
+constexpr BYTE kIppTagJob = 0x02;
+constexpr BYTE kIppTagEnd = 0x03;
+constexpr BYTE kIppTagInteger = 0x21;
+constexpr BYTE kIppTagBoolean = 0x22;
+constexpr BYTE kIppTagName = 0x42;
+constexpr BYTE kIppTagKeyword = 0x44;
+constexpr BYTE kIppTagUri = 0x45;
+constexpr BYTE kIppTagCharset = 0x47;
+constexpr BYTE kIppTagLanguage = 0x48;
 
 // What a Get-Printer-Attributes request asks for.
-constexpr DWORD IPP_QUERY_MODEL = 0;      // printer-make-and-model
-constexpr DWORD IPP_QUERY_ACCEPTING = 1;  // state, reasons and printer-is-accepting-jobs
-constexpr DWORD IPP_QUERY_STATE = 2;      // state and reasons
+constexpr DWORD kIppQueryModel = 0;      // printer-make-and-model
+constexpr DWORD kIppQueryAccepting = 1;  // state, reasons and printer-is-accepting-jobs
+constexpr DWORD kIppQueryState = 2;      // state and reasons
 
 // The fixed buffers of the requests. What does not fit is refused, never cut.
-constexpr DWORD IPP_MESSAGE_SIZE = 1024;       // the IPP message
-constexpr DWORD IPP_HTTP_REQUEST_SIZE = 1536;  // HTTP header and IPP message together
-constexpr DWORD IPP_NAME_SIZE = 512;           // one name converted to UTF-8
-constexpr DWORD IPP_CREDENTIALS_SIZE = 1024;   // "user:password" and its Base64 form
+constexpr DWORD kIppMessageSize = 1024;      // the IPP message
+constexpr DWORD kIppHttpRequestSize = 1536;  // HTTP header and IPP message together
+constexpr DWORD kIppNameSize = 512;          // one name converted to UTF-8
+constexpr DWORD kIppCredentialsSize = 1024;  // "user:password" and its Base64 form
 
 // Pause after a request was sent (clock ms).
-constexpr DWORD IPP_REQUEST_PAUSE = 50;
+constexpr DWORD kIppRequestPause = 50;
 
 // Character-set codes of gCharsetTable.
-constexpr DWORD IPP_CHARSET_ASCII = 0;
-constexpr DWORD IPP_CHARSET_JIS = 1;
-constexpr DWORD IPP_CHARSET_SJIS = 2;
-constexpr DWORD IPP_CHARSET_EUC = 3;
-constexpr DWORD IPP_CHARSET_UCS2 = 4;
-constexpr DWORD IPP_CHARSET_UTF8 = 5;
+constexpr DWORD kIppCharsetAscii = 0;
+constexpr DWORD kIppCharsetJis = 1;
+constexpr DWORD kIppCharsetSjis = 2;
+constexpr DWORD kIppCharsetEuc = 3;
+constexpr DWORD kIppCharsetUcs2 = 4;
+constexpr DWORD kIppCharsetUtf8 = 5;
 
 // IPP charset names and their codes; the row with a null name ends the table.
 struct IppCharset {
@@ -48,7 +48,7 @@ struct IppCharset {
 };
 extern const IppCharset gCharsetTable[];
 // The charset that requests declare: "utf-8".
-constexpr size_t IPP_REQUEST_CHARSET = 3;
+constexpr size_t kIppRequestCharset = 3;
 
 // Writes the HTTP header of a request for the port into buffer, ending with the empty line:
 // POST line (absolute URI when a proxy is set), Host, the fixed lines, Authorization when
@@ -73,7 +73,7 @@ DWORD SetAttributes(BYTE* buffer, DWORD capacity, const char* name, BYTE tag, co
 // Language). Returns the bytes written, 0 when they do not fit capacity.
 DWORD CreateIppHeader(IniPort* port, BYTE* buffer, DWORD capacity, WORD operation, BYTE group);
 
-// The IPP messages of the two requests, built into buffer (IPP_MESSAGE_SIZE bytes). Each
+// The IPP messages of the two requests, built into buffer (kIppMessageSize bytes). Each
 // takes a request id. Returns the message length, 0 when it does not fit or a name cannot be
 // converted.
 DWORD IppGetPrinterAttributesMessage(IniPort* port, DWORD query, BYTE* buffer);

@@ -12,7 +12,7 @@ namespace {
 using IppRequestTest = IppPortTest;
 
 std::string Header(IniPort* port, uint64_t contentLength, BOOL chunked,
-                   DWORD capacity = IPP_HTTP_REQUEST_SIZE) {
+                   DWORD capacity = kIppHttpRequestSize) {
   std::vector<char> buffer(capacity);
   DWORD length = CreateHttpHeader(port, buffer.data(), capacity, contentLength, chunked);
   return std::string(buffer.data(), length);
@@ -151,26 +151,26 @@ TEST(IppBase64Test, EncodesInGroupsOfFourWhileTheyFit) {
 TEST(IppAttributeTest, LayoutAndRefusals) {
   BYTE buffer[32];
   // Name length, name, value length, value, all big-endian.
-  ASSERT_EQ(SetAttributes(buffer, sizeof(buffer), "a", IPP_TAG_KEYWORD, "bc", 0), 7u);
+  ASSERT_EQ(SetAttributes(buffer, sizeof(buffer), "a", kIppTagKeyword, "bc", 0), 7u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 7), std::string("\0\x01"
                                                                          "a\0\x02"
                                                                          "bc",
                                                                          7));
   // An additional value has no name; an integer is copied as given, a boolean is one byte.
-  ASSERT_EQ(SetAttributes(buffer, sizeof(buffer), nullptr, IPP_TAG_INTEGER, "\0\0\x01\x02", 4), 8u);
+  ASSERT_EQ(SetAttributes(buffer, sizeof(buffer), nullptr, kIppTagInteger, "\0\0\x01\x02", 4), 8u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 8),
             std::string("\0\0\0\x04\0\0\x01\x02", 8));
-  ASSERT_EQ(SetAttributes(buffer, sizeof(buffer), "b", IPP_TAG_BOOLEAN, "\x01\x02", 0), 6u);
+  ASSERT_EQ(SetAttributes(buffer, sizeof(buffer), "b", kIppTagBoolean, "\x01\x02", 0), 6u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 6), std::string("\0\x01"
                                                                          "b\0\x01\x01",
                                                                          6));
 
-  EXPECT_EQ(SetAttributes(buffer, sizeof(buffer), "a", IPP_TAG_URI, nullptr, 0), 0u);
+  EXPECT_EQ(SetAttributes(buffer, sizeof(buffer), "a", kIppTagUri, nullptr, 0), 0u);
   EXPECT_EQ(SetAttributes(buffer, sizeof(buffer), "a", 0x30, "x", 0), 0u);
-  EXPECT_EQ(SetAttributes(buffer, 6, "a", IPP_TAG_KEYWORD, "bc", 0), 0u);
+  EXPECT_EQ(SetAttributes(buffer, 6, "a", kIppTagKeyword, "bc", 0), 0u);
   std::string huge(70000, 'x');
   std::vector<BYTE> big(80000);
-  EXPECT_EQ(SetAttributes(big.data(), DWORD(big.size()), "a", IPP_TAG_NAME, huge.data(),
+  EXPECT_EQ(SetAttributes(big.data(), DWORD(big.size()), "a", kIppTagName, huge.data(),
                           DWORD(huge.size())),
             0u);
 }
@@ -192,18 +192,18 @@ std::string ExpectedGetPrinterAttributes(unsigned requestId, std::string_view us
 }
 
 std::string GetPrinterAttributesMessage(IniPort* port, DWORD query) {
-  std::vector<BYTE> buffer(IPP_MESSAGE_SIZE);
+  std::vector<BYTE> buffer(kIppMessageSize);
   DWORD length = IppGetPrinterAttributesMessage(port, query, buffer.data());
   return std::string(reinterpret_cast<char*>(buffer.data()), length);
 }
 
 TEST_F(IppRequestTest, GetPrinterAttributesByQueryKindWithCountingRequestIds) {
-  EXPECT_EQ(GetPrinterAttributesMessage(&port_, IPP_QUERY_MODEL),
+  EXPECT_EQ(GetPrinterAttributesMessage(&port_, kIppQueryModel),
             ExpectedGetPrinterAttributes(1, "", {"printer-make-and-model"}));
-  EXPECT_EQ(GetPrinterAttributesMessage(&port_, IPP_QUERY_ACCEPTING),
+  EXPECT_EQ(GetPrinterAttributesMessage(&port_, kIppQueryAccepting),
             ExpectedGetPrinterAttributes(
                 2, "", {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs"}));
-  EXPECT_EQ(GetPrinterAttributesMessage(&port_, IPP_QUERY_STATE),
+  EXPECT_EQ(GetPrinterAttributesMessage(&port_, kIppQueryState),
             ExpectedGetPrinterAttributes(3, "", {"printer-state", "printer-state-reasons"}));
   EXPECT_EQ(GetPrinterAttributesMessage(&port_, 9), ExpectedGetPrinterAttributes(4, "", {}));
   EXPECT_EQ(ipp_.requestCounter, 5u);
@@ -231,7 +231,7 @@ TEST_F(IppRequestTest, UserNamesAreSentInUtf8WithTheirByteLength) {
     setenv("HARBRANE_CODEPAGE", c.codePage, 1);
     port_.userName = const_cast<char16_t*>(c.user.c_str());
     ipp_.requestCounter = 7;
-    EXPECT_EQ(GetPrinterAttributesMessage(&port_, IPP_QUERY_MODEL),
+    EXPECT_EQ(GetPrinterAttributesMessage(&port_, kIppQueryModel),
               ExpectedGetPrinterAttributes(7, c.utf8, {"printer-make-and-model"}))
         << c.codePage;
   }
@@ -244,7 +244,7 @@ TEST(IppCharsetTest, ConversionToTheRequestCharset) {
   EXPECT_EQ(CnvSjStrToValue(out, &capacity,
                             "\xc3\xbc"
                             "a",
-                            IPP_CHARSET_UTF8),
+                            kIppCharsetUtf8),
             3u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), std::string("\xc3\xbc"
                                                                       "a\0",
@@ -254,21 +254,21 @@ TEST(IppCharsetTest, ConversionToTheRequestCharset) {
   EXPECT_EQ(CnvSjStrToValue(out, &capacity,
                             "\xc3\xbc"
                             "a",
-                            IPP_CHARSET_UTF8),
+                            kIppCharsetUtf8),
             0u);
   EXPECT_EQ(capacity, 3u);
   capacity = 0;
-  EXPECT_EQ(CnvSjStrToValue(nullptr, &capacity, "abcd", IPP_CHARSET_ASCII), 0u);
+  EXPECT_EQ(CnvSjStrToValue(nullptr, &capacity, "abcd", kIppCharsetAscii), 0u);
   EXPECT_EQ(capacity, 5u);
   capacity = 5;
-  EXPECT_EQ(CnvSjStrToValue(out, &capacity, "abcd", IPP_CHARSET_SJIS), 4u);
+  EXPECT_EQ(CnvSjStrToValue(out, &capacity, "abcd", kIppCharsetSjis), 4u);
   EXPECT_STREQ(reinterpret_cast<char*>(out), "abcd");
-  EXPECT_EQ(CnvSjStrToValue(out, &capacity, "abcd", IPP_CHARSET_EUC), 0u);
+  EXPECT_EQ(CnvSjStrToValue(out, &capacity, "abcd", kIppCharsetEuc), 0u);
   unsetenv("HARBRANE_CODEPAGE");
 }
 
 std::string PrintJobMessage(IniPort* port) {
-  std::vector<BYTE> buffer(IPP_MESSAGE_SIZE);
+  std::vector<BYTE> buffer(kIppMessageSize);
   DWORD length = IppPrintJobMessage(port, buffer.data());
   return std::string(reinterpret_cast<char*>(buffer.data()), length);
 }
@@ -339,7 +339,7 @@ TEST_F(IppRequestTest, GetPrinterAttributesIsSentWithContentLengthAlsoWhenChunke
   ipp_.chunked = 1;
   SocketPair pair;
   ipp_.statusSocket = pair.ours;
-  ASSERT_TRUE(GetPrinterAttributes(&port_, IPP_QUERY_STATE));
+  ASSERT_TRUE(GetPrinterAttributes(&port_, kIppQueryState));
   std::string sent = pair.ReadAll();
   pair.ours = -1;
   ipp_.statusSocket = INVALID_SOCKET;

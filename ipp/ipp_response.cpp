@@ -39,10 +39,10 @@ void TakeModel(const IppAttribute& attribute, DWORD charset, char16_t* descripti
   GetIppValue(attribute, charset, model, sizeof(model));
   description[0] = u'\0';
   if (model[0] && MultiByteToWideChar(CP_ACP, 0, model, -1, description,
-                                      int(IPP_PRINTER_DESCRIPTION_CHARS)) <= 0) {
+                                      int(kIppPrinterDescriptionChars)) <= 0) {
     description[0] = u'\0';
   }
-  description[IPP_PRINTER_DESCRIPTION_CHARS - 1] = u'\0';
+  description[kIppPrinterDescriptionChars - 1] = u'\0';
 }
 
 // One attribute of a response, by name.
@@ -60,10 +60,10 @@ void TakeAttribute(IniPort* port, IppPort* ipp, const IppAttribute& attribute, D
         port->errorCode = 0;
         break;
       case 4:
-        port->errorCode = IPP_ERROR_PROCESSING;
+        port->errorCode = kIppErrorProcessing;
         break;
       case 5:
-        port->errorCode = IPP_ERROR_STOPPED;
+        port->errorCode = kIppErrorStopped;
         break;
       default:
         break;
@@ -142,7 +142,7 @@ void GetIppValue(const IppAttribute& attribute, DWORD charset, char* text, DWORD
     case 0x47:
     case 0x48:
     case 0x49:
-      CnvValueToSjStr(text, capacity, value, length, IPP_CHARSET_ASCII);
+      CnvValueToSjStr(text, capacity, value, length, kIppCharsetAscii);
       return;
     default:
       return;
@@ -152,7 +152,7 @@ void GetIppValue(const IppAttribute& attribute, DWORD charset, char* text, DWORD
 void DecodeIppPacket(IniPort* port, const BYTE* response, DWORD length) {
   auto* ipp = static_cast<IppPort*>(port->settings);
   if (!ipp || length < kResponseHeaderSize) {
-    port->errorCode = IPP_ERROR_REPLY;
+    port->errorCode = kIppErrorReply;
     return;
   }
   ipp->reasonSeverity = 0;
@@ -165,16 +165,16 @@ void DecodeIppPacket(IniPort* port, const BYTE* response, DWORD length) {
   }
 
   IppAttribute attribute{};
-  DWORD charset = IPP_CHARSET_ASCII;
+  DWORD charset = kIppCharsetAscii;
   for (DWORD at = kResponseHeaderSize;;) {
     DWORD taken = GetIppAttribute(response + at, length - at, &attribute);
     if (taken == 0) {
       // Truncated, or the end-of-attributes tag missing.
-      port->errorCode = IPP_ERROR_REPLY;
+      port->errorCode = kIppErrorReply;
       return;
     }
     at += taken;
-    if (attribute.tag == IPP_TAG_END) return;
+    if (attribute.tag == kIppTagEnd) return;
     if (attribute.tag >= kFirstValueTag) TakeAttribute(port, ipp, attribute, &charset);
   }
 }

@@ -6,28 +6,28 @@
 #include "core/port.h"
 
 // The buffers of a reception. A reply that does not fit them is refused with code 102.
-constexpr DWORD IPP_RECEIVE_SIZE = 16384;  // header and unread bytes
-constexpr DWORD IPP_BODY_SIZE = 16384;     // an assembled chunked body
-constexpr DWORD IPP_CHUNK_LINE_SIZE = 33;  // a chunk-size line of at most 32 characters
+constexpr DWORD kIppReceiveSize = 16384;  // header and unread bytes
+constexpr DWORD kIppBodySize = 16384;     // an assembled chunked body
+constexpr DWORD kIppChunkLineSize = 33;   // a chunk-size line of at most 32 characters
 // The printer description buffer a caller attaches to IppPort::printerDescription, in UTF-16
 // units (1024 bytes).
-constexpr DWORD IPP_PRINTER_DESCRIPTION_CHARS = 512;
+constexpr DWORD kIppPrinterDescriptionChars = 512;
 
 // Error codes of the IPP port.
-constexpr DWORD IPP_ERROR_NOT_ASKED = 100;      // socket error while asking the printer
-constexpr DWORD IPP_ERROR_CONNECT = 101;        // connection refused or failed
-constexpr DWORD IPP_ERROR_REPLY = 102;          // reply incomplete, malformed or not expected
-constexpr DWORD IPP_ERROR_PROCESSING = 103;     // printer-state processing
-constexpr DWORD IPP_ERROR_STOPPED = 104;        // printer-state stopped
-constexpr DWORD IPP_ERROR_TIMEOUT = 105;        // time-out while waiting for the reply
-constexpr DWORD IPP_ERROR_NOT_ACCEPTING = 106;  // printer not accepting jobs
-constexpr DWORD IPP_ERROR_AUTHENTICATION = 1026;
+constexpr DWORD kIppErrorNotAsked = 100;      // socket error while asking the printer
+constexpr DWORD kIppErrorConnect = 101;       // connection refused or failed
+constexpr DWORD kIppErrorReply = 102;         // reply incomplete, malformed or not expected
+constexpr DWORD kIppErrorProcessing = 103;    // printer-state processing
+constexpr DWORD kIppErrorStopped = 104;       // printer-state stopped
+constexpr DWORD kIppErrorTimeout = 105;       // time-out while waiting for the reply
+constexpr DWORD kIppErrorNotAccepting = 106;  // printer not accepting jobs
+constexpr DWORD kIppErrorAuthentication = 1026;
 
 // Severity bits of printer-state-reasons (IppPort::reasonSeverity).
-constexpr BYTE IPP_SEVERITY_NONE = 0x1;
-constexpr BYTE IPP_SEVERITY_REPORT = 0x2;
-constexpr BYTE IPP_SEVERITY_WARNING = 0x4;
-constexpr BYTE IPP_SEVERITY_ERROR = 0x8;
+constexpr BYTE kIppSeverityNone = 0x1;
+constexpr BYTE kIppSeverityReport = 0x2;
+constexpr BYTE kIppSeverityWarning = 0x4;
+constexpr BYTE kIppSeverityError = 0x8;
 
 // Printer status bits of IniPort::printerState.
 constexpr DWORD PRINTER_STATUS_ERROR = 0x2;
@@ -69,11 +69,11 @@ int RecvLine(BYTE* buffer, char* line, DWORD start, DWORD* size, DWORD capacity)
 int ReceiveHeader(BYTE* buffer, DWORD* size, ReplyReader* reader);
 // Takes the body after the header: 1 complete (*bodyLength set; the body is body when chunked,
 // else the buffer start), 0 more data needed, -1 a malformed chunk or a body larger than the
-// buffers. body must hold IPP_BODY_SIZE + 1 bytes when the reply is chunked.
+// buffers. body must hold kIppBodySize + 1 bytes when the reply is chunked.
 int ReceiveData(ReplyReader* reader, BYTE* buffer, DWORD* size, BYTE* body, DWORD* bodyLength);
 
-// One reception in progress: the reader and its buffers (IPP_RECEIVE_SIZE bytes received,
-// IPP_BODY_SIZE + 1 for a chunked body, allocated when needed).
+// One reception in progress: the reader and its buffers (kIppReceiveSize bytes received,
+// kIppBodySize + 1 for a chunked body, allocated when needed).
 struct IppReception {
   ReplyReader reader;
   BYTE* buffer;

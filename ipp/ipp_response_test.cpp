@@ -45,14 +45,14 @@ class IppReplyTest : public IppPortTest {
     pair.Write(reply);
     shutdown(pair.theirs, SHUT_WR);
     port_.errorCode = 77;  // cleared by the reception
-    BOOL result = IppRecvDate(&port_, pair.ours, SOCKET_CHECK_JOB_STOP);
+    BOOL result = IppRecvDate(&port_, pair.ours, kSocketCheckJobStop);
     SetSocketCalls(nullptr);
     return result;
   }
 };
 
 TEST_F(IppReplyTest, RepliesWholeAndSplitAtEveryByte) {
-  const std::string big(IPP_RECEIVE_SIZE + 1, 'x');
+  const std::string big(kIppReceiveSize + 1, 'x');
   const std::string processing =
       IppResponse(0, {"\x04" + IppAttr(0x23, "printer-state", IppDword(4)) +
                       IppAttr(0x44, "printer-state-reasons", "media-empty-error")});
@@ -149,7 +149,7 @@ TEST(IppReplyReaderTest, ChunkedBodyOfFiveBytes) {
   ASSERT_EQ(ReceiveHeader(buffer.data(), &size, &reader), 1);
   EXPECT_EQ(reader.httpStatus, 200u);
   EXPECT_EQ(reader.chunked, 1u);
-  std::vector<BYTE> body(IPP_BODY_SIZE + 1);
+  std::vector<BYTE> body(kIppBodySize + 1);
   DWORD bodyLength = 0;
   ASSERT_EQ(ReceiveData(&reader, buffer.data(), &size, body.data(), &bodyLength), 1);
   EXPECT_EQ(std::string(body.begin(), body.begin() + bodyLength), "abcde");
@@ -221,7 +221,7 @@ TEST_F(IppDecodeTest, PrinterStateAndReasons) {
 }
 
 TEST_F(IppDecodeTest, AcceptingJobsJobIdAndModel) {
-  char16_t model[IPP_PRINTER_DESCRIPTION_CHARS] = {};
+  char16_t model[kIppPrinterDescriptionChars] = {};
   ipp_.printerDescription = model;
   Decode(IppResponse(0, {"\x04" + IppAttr(0x22, "printer-is-accepting-jobs", "\x01") +
                          IppAttr(0x41, "printer-make-and-model", "Bürodrucker 5") +
@@ -333,10 +333,10 @@ TEST_F(IppQueryTest, NotAcceptingJobsGives106AndKeepsTheJobsTransferBit) {
   Answer(WithLength("200 OK", IppResponse(0, {PrinterGroup(3, {"none"}) +
                                               IppAttr(0x22, "printer-is-accepting-jobs",
                                                       std::string(1, '\0'))})));
-  port_.status = PP_TRANSFER;
-  EXPECT_FALSE(IppGetPrinterInfo(&port_, IPP_QUERY_ACCEPTING));
+  port_.status = kPortTransfer;
+  EXPECT_FALSE(IppGetPrinterInfo(&port_, kIppQueryAccepting));
   EXPECT_EQ(port_.errorCode, 106u);
-  EXPECT_EQ(port_.status, PP_TRANSFER);
+  EXPECT_EQ(port_.status, kPortTransfer);
   EXPECT_EQ(ipp_.statusSocket, INVALID_SOCKET);
   PeerConnection request = peer_->WaitForEnd(0);
   EXPECT_EQ(request.end, PeerEnd::kEof);
@@ -344,9 +344,9 @@ TEST_F(IppQueryTest, NotAcceptingJobsGives106AndKeepsTheJobsTransferBit) {
   EXPECT_NE(request.data.find("printer-is-accepting-jobs"), std::string::npos);
 
   // The same reply to a query of the state is a success.
-  EXPECT_TRUE(IppGetPrinterInfo(&port_, IPP_QUERY_STATE));
+  EXPECT_TRUE(IppGetPrinterInfo(&port_, kIppQueryState));
   EXPECT_EQ(port_.errorCode, 0u);
-  EXPECT_EQ(ipp_.reasonSeverity, IPP_SEVERITY_NONE);
+  EXPECT_EQ(ipp_.reasonSeverity, kIppSeverityNone);
 }
 
 TEST_F(IppQueryTest, AConfiguredProxyGetsTheRequestWithTheAbsoluteUri) {
@@ -354,10 +354,10 @@ TEST_F(IppQueryTest, AConfiguredProxyGetsTheRequestWithTheAbsoluteUri) {
   WORD proxyPort = peer_->port();
   // The printer's own name is never looked up: the connection goes to the proxy.
   SetUrl(u"ipp://printer.test:8080/ipp");
-  ipp_.useProxy = IPP_PROXY_CONFIGURED;
+  ipp_.useProxy = kIppProxyConfigured;
   CopyWide(ipp_.proxyName, std::size(ipp_.proxyName), u"127.0.0.1");
   ipp_.proxyPort = proxyPort;
-  EXPECT_TRUE(IppGetPrinterInfo(&port_, IPP_QUERY_STATE)) << port_.errorCode;
+  EXPECT_TRUE(IppGetPrinterInfo(&port_, kIppQueryState)) << port_.errorCode;
   PeerConnection request = peer_->WaitForEnd(0);
   EXPECT_EQ(request.data.rfind("POST http://printer.test:8080/ipp HTTP/1.1\r\n"
                                "Host: printer.test:8080\r\n",
@@ -372,14 +372,14 @@ TEST_F(IppQueryTest, PrinterThatCannotBeAsked) {
   FaultPeer closing(script);
   ASSERT_TRUE(closing.ok());
   SetUrl(u"http://127.0.0.1:" + WideFromUtf8(std::to_string(closing.port())) + u"/ipp");
-  EXPECT_FALSE(IppGetPrinterInfo(&port_, IPP_QUERY_STATE));
+  EXPECT_FALSE(IppGetPrinterInfo(&port_, kIppQueryState));
   EXPECT_EQ(port_.errorCode, 100u);
 
   FaultPeer refusing(RefusingPeer());
   ASSERT_TRUE(refusing.ok());
   SetUrl(u"http://127.0.0.1:" + WideFromUtf8(std::to_string(refusing.port())) + u"/ipp");
   port_.errorCode = 0;
-  EXPECT_FALSE(IppGetPrinterInfo(&port_, IPP_QUERY_STATE));
+  EXPECT_FALSE(IppGetPrinterInfo(&port_, kIppQueryState));
   EXPECT_EQ(port_.errorCode, 101u);
   EXPECT_EQ(ipp_.statusSocket, INVALID_SOCKET);
 }

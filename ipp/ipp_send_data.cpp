@@ -37,12 +37,12 @@ BOOL IppSendDataSub(IniPort* port, SOCKET socket, const BYTE* data, DWORD length
     if (done) return TRUE;
     if (ChkJobStopEx(port)) return FALSE;
 
-    SetPortStatus(port, PP_ERROR, 0);
-    if (port->errorCode == ERROR_CODE_TIMEOUT) {
+    SetPortStatus(port, kPortError, 0);
+    if (port->errorCode == kErrorCodeTimeout) {
       // Why does the printer take nothing? A printer that answers as well as ever leaves the
       // time-out as the reason.
-      IppChkPrnStatus(port, IPP_QUERY_STATE);
-      if (port->errorCode == 0) port->errorCode = ERROR_CODE_TIMEOUT;
+      IppChkPrnStatus(port, kIppQueryState);
+      if (port->errorCode == 0) port->errorCode = kErrorCodeTimeout;
     }
     if (!ChkRetryFromError(port)) {
       SetJobW(port->printer, port->jobId, 0, nullptr, JOB_CONTROL_CANCEL);
@@ -67,11 +67,11 @@ BOOL IppSendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, D
   }
 
   // chunk-size in hexadecimal, CR LF, chunk-data, CR LF (RFC 9112 section 7.1).
-  DWORD maxChunk = ipp->maxChunk ? ipp->maxChunk : IPP_DEFAULT_MAX_CHUNK;
+  DWORD maxChunk = ipp->maxChunk ? ipp->maxChunk : kIppDefaultMaxChunk;
   DWORD largest = length < maxChunk ? length : maxChunk;
   auto* frame = static_cast<BYTE*>(AllocSplMem(size_t(largest) + kChunkFraming));
   if (!frame) {
-    port->errorCode = IPP_ERROR_REPLY;
+    port->errorCode = kIppErrorReply;
     return FALSE;
   }
   BOOL done = TRUE;

@@ -21,32 +21,32 @@ BOOL IppCreatePortEntry(IniPort* port, const void* settings) {
   ipp->serverPort = source->serverPort;
   ipp->proxyPort = source->proxyPort;
   // User name, password, job sheets and Base64 start empty: they are set per port later.
-  ipp->maxChunk = IPP_DEFAULT_MAX_CHUNK;
+  ipp->maxChunk = kIppDefaultMaxChunk;
   ipp->requestCounter = 1;
   ipp->statusSocket = INVALID_SOCKET;
   // The record owns its settings; a record given new settings releases the old block.
   FreeSplMem(port->settings);
   port->settings = ipp;
-  port->timeout = IPP_DEFAULT_TIMEOUT;
+  port->timeout = kIppDefaultTimeout;
   return TRUE;
 }
 
 BOOL IppCreateRegPortEntry(const char16_t* name) {
   static const IppPort kDefaults{};
   SplSemLock lock;
-  return CreatePortEntry(&kDefaults, name, PROTOCOL_IPP) != nullptr;
+  return CreatePortEntry(&kDefaults, name, kProtocolIpp) != nullptr;
 }
 
 BOOL IppCreateRegPort(HKEY key, const void* settings) {
   const auto* ipp = static_cast<const IppPort*>(settings);
   // A new port has no user name or password yet: the empty stored password is its count.
   static constexpr BYTE kEmptyPassword[2] = {0, 0};
-  return RegSetDWORD(key, u"Timeout", IPP_DEFAULT_TIMEOUT) && RegSetString(key, u"URL", ipp->url) &&
+  return RegSetDWORD(key, u"Timeout", kIppDefaultTimeout) && RegSetString(key, u"URL", ipp->url) &&
          RegSetDWORD(key, u"UseProxy", ipp->useProxy) &&
          RegSetString(key, u"ProxyName", ipp->proxyName) &&
          RegSetDWORD(key, u"ProxyNum", ipp->proxyPort) &&
          RegSetDWORD(key, u"Chunked", ipp->chunked) &&
-         RegSetDWORD(key, u"MaxChunk", IPP_DEFAULT_MAX_CHUNK) &&
+         RegSetDWORD(key, u"MaxChunk", kIppDefaultMaxChunk) &&
          RegSetString(key, u"Language", ipp->language) && RegSetDWORD(key, u"Base64", 0) &&
          RegSetString(key, u"UserName", u"") &&
          SetRegValue(key, u"PassWord", REG_BINARY, kEmptyPassword, sizeof(kEmptyPassword)) ==
@@ -65,7 +65,7 @@ BOOL IppGetRegPort(IniPort* port, HKEY key) {
   RegGetDWORD(key, u"MaxChunk", &ipp->maxChunk);
   RegGetDWORD(key, u"Base64", &ipp->base64);
   RegGetString(key, u"UserName", ipp->userName, sizeof(ipp->userName));
-  BYTE stored[IPP_MAX_STORED_PASSWORD];
+  BYTE stored[kIppMaxStoredPassword];
   DWORD size = sizeof(stored);
   DWORD type = REG_NONE;
   if (QueryRegValue(key, u"PassWord", &type, stored, &size) == ERROR_SUCCESS &&

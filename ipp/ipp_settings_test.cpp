@@ -223,7 +223,7 @@ TEST_F(IppSettingsTest, PasswordOfTwoLettersHasTheDocumentedBytes) {
 
 TEST_F(IppSettingsTest, PasswordsRoundTrip) {
   // Empty: the count alone.
-  BYTE stored[IPP_MAX_STORED_PASSWORD + 8];
+  BYTE stored[kIppMaxStoredPassword + 8];
   std::fill(std::begin(stored), std::end(stored), 0xEE);
   ASSERT_EQ(2u, EncodePassWord(stored, u""));
   EXPECT_EQ(0, stored[0]);
@@ -235,11 +235,11 @@ TEST_F(IppSettingsTest, PasswordsRoundTrip) {
   // 65 characters over the whole byte range fill the largest stored form.
   std::u16string longest;
   for (int i = 0; i < 65; ++i) longest.push_back(char16_t(1 + (i * 37) % 255));
-  ASSERT_EQ(IPP_MAX_STORED_PASSWORD, EncodePassWord(stored, longest.c_str()));
+  ASSERT_EQ(kIppMaxStoredPassword, EncodePassWord(stored, longest.c_str()));
   EXPECT_EQ(65, stored[0]);
   EXPECT_EQ(0, stored[1]);
   char16_t decoded[66];
-  DecordPassWord(decoded, std::size(decoded), stored, IPP_MAX_STORED_PASSWORD);
+  DecordPassWord(decoded, std::size(decoded), stored, kIppMaxStoredPassword);
   EXPECT_EQ(longest, Field(decoded));
 
   // The 65-unit field of the record keeps 64 of them.
@@ -264,7 +264,7 @@ TEST_F(IppSettingsTest, DecodingStopsAtTheStoredBytes) {
 }
 
 TEST_F(IppSettingsTest, AddendComesFromTheMonitorKey) {
-  EXPECT_EQ(IPP_DEFAULT_PASSWORD_ADDEND, GetPassWordAddend());
+  EXPECT_EQ(kIppDefaultPasswordAddend, GetPassWordAddend());
   SetAddend(0x1207);  // only the low 8 bits count
   EXPECT_EQ(0x07, GetPassWordAddend());
   BYTE stored[8];
@@ -284,7 +284,7 @@ TEST_F(IppSettingsTest, CreatePortEntryCopiesTheConfiguredFields) {
   CopyWide(source.userName, std::size(source.userName), u"bob");
   CopyWide(source.password, std::size(source.password), u"secret");
   CopyWide(source.serverHost, std::size(source.serverHost), u"printer");
-  source.useProxy = IPP_PROXY_CONFIGURED;
+  source.useProxy = kIppProxyConfigured;
   source.chunked = 1;
   source.serverPort = 8631;
   source.proxyPort = 3128;
@@ -301,7 +301,7 @@ TEST_F(IppSettingsTest, CreatePortEntryCopiesTheConfiguredFields) {
   EXPECT_EQ(u"ipp://printer/ipp", Field(ipp->url));
   EXPECT_EQ(u"proxy", Field(ipp->proxyName));
   EXPECT_EQ(u"de", Field(ipp->language));
-  EXPECT_EQ(IPP_PROXY_CONFIGURED, ipp->useProxy);
+  EXPECT_EQ(kIppProxyConfigured, ipp->useProxy);
   EXPECT_EQ(1u, ipp->chunked);
   EXPECT_EQ(8631u, ipp->serverPort);
   EXPECT_EQ(3128u, ipp->proxyPort);
@@ -310,10 +310,10 @@ TEST_F(IppSettingsTest, CreatePortEntryCopiesTheConfiguredFields) {
   EXPECT_EQ(u"", Field(ipp->serverHost));
   EXPECT_EQ(0u, ipp->jobSheets);
   EXPECT_EQ(0u, ipp->base64);
-  EXPECT_EQ(IPP_DEFAULT_MAX_CHUNK, ipp->maxChunk);
+  EXPECT_EQ(kIppDefaultMaxChunk, ipp->maxChunk);
   EXPECT_EQ(1u, ipp->requestCounter);
   EXPECT_EQ(INVALID_SOCKET, ipp->statusSocket);
-  EXPECT_EQ(IPP_DEFAULT_TIMEOUT, port.timeout);
+  EXPECT_EQ(kIppDefaultTimeout, port.timeout);
   FreeSplMem(port.settings);
 }
 
@@ -322,8 +322,8 @@ TEST_F(IppSettingsTest, CreateRegPortEntryLinksAnIppRecord) {
   ASSERT_TRUE(IppCreateRegPortEntry(u"IPP_1:"));
   IniPort* port = FindIniKey(pIniFirstPort, u"ipp_1:");
   ASSERT_NE(nullptr, port);
-  EXPECT_EQ(PROTOCOL_IPP, port->protocol);
-  EXPECT_EQ(IPP_DEFAULT_TIMEOUT, port->timeout);
+  EXPECT_EQ(kProtocolIpp, port->protocol);
+  EXPECT_EQ(kIppDefaultTimeout, port->timeout);
   ASSERT_NE(nullptr, port->settings);
   EXPECT_EQ(INVALID_SOCKET, static_cast<IppPort*>(port->settings)->statusSocket);
   // A second record of that name is refused, and the refusal is reported.
@@ -340,7 +340,7 @@ TEST_F(IppSettingsTest, RegistryValuesRoundTrip) {
   CopyWide(source.proxyName, std::size(source.proxyName), u"proxy.local");
   CopyWide(source.language, std::size(source.language), u"ja-jp");
   CopyWide(source.userName, std::size(source.userName), u"bob");  // not stored by creation
-  source.useProxy = IPP_PROXY_CONFIGURED;
+  source.useProxy = kIppProxyConfigured;
   source.proxyPort = 3128;
   source.chunked = 1;
   source.maxChunk = 100;
@@ -367,7 +367,7 @@ TEST_F(IppSettingsTest, RegistryValuesRoundTrip) {
 
   SplSemLock lock;
   static const IppPort kEmpty{};
-  IniPort* port = CreatePortEntry(&kEmpty, u"IPP_1:", PROTOCOL_IPP);
+  IniPort* port = CreatePortEntry(&kEmpty, u"IPP_1:", kProtocolIpp);
   ASSERT_NE(nullptr, port);
   auto* ipp = static_cast<IppPort*>(port->settings);
   CopyWide(ipp->userName, std::size(ipp->userName), u"stale");
@@ -381,17 +381,17 @@ TEST_F(IppSettingsTest, RegistryValuesRoundTrip) {
   EXPECT_EQ(8631u, ipp->serverPort);
   EXPECT_EQ(u"ja-jp", Field(ipp->language));
   EXPECT_EQ(1u, ipp->chunked);
-  EXPECT_EQ(IPP_DEFAULT_MAX_CHUNK, ipp->maxChunk);
+  EXPECT_EQ(kIppDefaultMaxChunk, ipp->maxChunk);
   EXPECT_EQ(0u, ipp->base64);
   EXPECT_EQ(u"", Field(ipp->userName));
   EXPECT_EQ(u"", Field(ipp->password));
   EXPECT_EQ(u"proxy.local", Field(ipp->proxyName));
-  EXPECT_EQ(IPP_PROXY_CONFIGURED, ipp->useProxy);
+  EXPECT_EQ(kIppProxyConfigured, ipp->useProxy);
   EXPECT_EQ(3128u, ipp->proxyPort);
   EXPECT_EQ(0u, ipp->jobSheets);
 
   // A password stored later is decoded into the record.
-  BYTE stored[IPP_MAX_STORED_PASSWORD];
+  BYTE stored[kIppMaxStoredPassword];
   DWORD size = EncodePassWord(stored, u"s3cret");
   ASSERT_EQ(ERROR_SUCCESS, SetRegValue(key.get(), u"PassWord", REG_BINARY, stored, size));
   ASSERT_TRUE(RegSetString(key.get(), u"UserName", u"alice"));
@@ -405,7 +405,7 @@ TEST_F(IppSettingsTest, MissingValuesLeaveTheRecordAlone) {
   ASSERT_EQ(ERROR_SUCCESS, CreateRegKey(HKEY_LOCAL_MACHINE, u"Test\\Ports\\Empty", KEY_ALL_ACCESS,
                                         key.put(), nullptr));
   // A password too long to be a stored one is not read either.
-  std::vector<BYTE> tooLong(IPP_MAX_STORED_PASSWORD + 1, 0x41);
+  std::vector<BYTE> tooLong(kIppMaxStoredPassword + 1, 0x41);
   tooLong[0] = BYTE(tooLong.size() - 2);
   ASSERT_EQ(ERROR_SUCCESS,
             SetRegValue(key.get(), u"PassWord", REG_BINARY, tooLong.data(), DWORD(tooLong.size())));
@@ -414,7 +414,7 @@ TEST_F(IppSettingsTest, MissingValuesLeaveTheRecordAlone) {
   CopyWide(source.url, std::size(source.url), u"http://host:8000/x");
   CopyWide(source.language, std::size(source.language), u"fr");
   source.proxyPort = 8080;
-  IniPort* port = CreatePortEntry(&source, u"IPP_2:", PROTOCOL_IPP);
+  IniPort* port = CreatePortEntry(&source, u"IPP_2:", kProtocolIpp);
   ASSERT_NE(nullptr, port);
   auto* ipp = static_cast<IppPort*>(port->settings);
   CopyWide(ipp->password, std::size(ipp->password), u"kept");
@@ -427,7 +427,7 @@ TEST_F(IppSettingsTest, MissingValuesLeaveTheRecordAlone) {
   EXPECT_EQ(u"kept", Field(ipp->password));
   EXPECT_EQ(8080u, ipp->proxyPort);
   EXPECT_EQ(3u, ipp->jobSheets);
-  EXPECT_EQ(IPP_DEFAULT_MAX_CHUNK, ipp->maxChunk);
+  EXPECT_EQ(kIppDefaultMaxChunk, ipp->maxChunk);
 }
 
 // Sets the locale variables for one test and puts the previous environment back.

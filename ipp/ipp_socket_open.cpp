@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kConnectAttempts = 10;
 constexpr DWORD kAddressInUseWait = 1000;  // ms
-constexpr DWORD ERROR_CODE_IPP_SOCKET = 1;
+constexpr DWORD kErrorCodeIppSocket = 1;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ BOOL IppCloseSocket(IniPort* port, SOCKET* socket, BOOL abort, BOOL ownedByJob) 
   if (ownedByJob) return DisconnectServer(port, socket, abort);
   // The close clears the data-transfer bit, which belongs to the job connection.
   SplSemLock lock;
-  DWORD transfer = port->status & PP_TRANSFER;
+  DWORD transfer = port->status & kPortTransfer;
   BOOL closed = DisconnectServer(port, socket, abort);
   port->status |= transfer;
   return closed;
@@ -29,8 +29,8 @@ BOOL IppSocketOpen(IniPort* port, SOCKET* socket, BOOL ownedByJob) {
   auto* ipp = static_cast<IppPort*>(port->settings);
   const char16_t* host = ipp->serverHost;
   DWORD number = ipp->serverPort;
-  if (ipp->useProxy == IPP_PROXY_CONFIGURED ||
-      (ipp->useProxy == IPP_PROXY_SYSTEM && IppGetProxyFromIE(ipp))) {
+  if (ipp->useProxy == kIppProxyConfigured ||
+      (ipp->useProxy == kIppProxySystem && IppGetProxyFromIE(ipp))) {
     host = ipp->proxyName;
     number = ipp->proxyPort;
   }
@@ -49,14 +49,14 @@ BOOL IppSocketOpen(IniPort* port, SOCKET* socket, BOOL ownedByJob) {
   for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
     *socket = CreateTcpSocket();
     if (*socket == INVALID_SOCKET) {
-      port->errorCode = ERROR_CODE_IPP_SOCKET;
+      port->errorCode = kErrorCodeIppSocket;
       return FALSE;
     }
     if (ConnectServer(*socket, &local, &remote)) return TRUE;
     int error = WSAGetLastError();
     IppCloseSocket(port, socket, FALSE, ownedByJob);
     if (error != WSAEADDRINUSE) {
-      port->errorCode = IPP_ERROR_CONNECT;
+      port->errorCode = kIppErrorConnect;
       return FALSE;
     }
     if (attempt < kConnectAttempts) Sleep(kAddressInUseWait);

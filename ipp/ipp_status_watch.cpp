@@ -44,12 +44,12 @@ PrinterWatch* NewWatch(IniPort* port) {
   watch->settings.watchThread = nullptr;
   watch->userName = CopyText(port->userName);
   IniPort& probe = watch->probe;
-  probe.status = PP_STARTDOC;
+  probe.status = kPortStartDoc;
   probe.jobId = port->jobId;
   probe.socket = INVALID_SOCKET;
   probe.spoolFile = INVALID_HANDLE_VALUE;
   probe.timeout = port->timeout;
-  probe.protocol = PROTOCOL_IPP;
+  probe.protocol = kProtocolIpp;
   probe.printerState = port->printerState;
   probe.userName = watch->userName;
   probe.settings = &watch->settings;
@@ -67,7 +67,7 @@ BOOL GetPrnStatusCreateThread(IniPort* port) {
   auto* ipp = static_cast<IppPort*>(port->settings);
   {
     SplSemLock lock;
-    if (port->status & PP_IPP_WATCH_WANT) return TRUE;
+    if (port->status & kPortIppWatchWant) return TRUE;
   }
   // A watch that ended on its own has left its thread handle.
   GetPrnStatusExitThread(port);
@@ -80,7 +80,7 @@ BOOL GetPrnStatusCreateThread(IniPort* port) {
   }
   {
     SplSemLock lock;
-    port->status |= PP_IPP_WATCH_WANT;
+    port->status |= kPortIppWatchWant;
     ipp->watchEvent = event;
   }
   // CreateLowPriorityThread asks for the 16384-byte stack and the lowest priority.
@@ -88,7 +88,7 @@ BOOL GetPrnStatusCreateThread(IniPort* port) {
   SplSemLock lock;
   ipp->watchThread = thread;
   if (thread) return TRUE;
-  port->status &= ~PP_IPP_WATCH_WANT;
+  port->status &= ~kPortIppWatchWant;
   CloseHandle(ipp->watchEvent);
   ipp->watchEvent = nullptr;
   FreeWatch(watch);
@@ -102,39 +102,39 @@ DWORD GetPrnStatus(void* parameter) {
   HANDLE event;
   {
     SplSemLock lock;
-    const bool wanted = (port->status & PP_IPP_WATCH_WANT) != 0;
+    const bool wanted = (port->status & kPortIppWatchWant) != 0;
     if (!wanted || ipp->statusSocket != INVALID_SOCKET) {
       // Stopped before it began, or the job is asking the printer itself.
-      port->status &= ~PP_IPP_WATCH_WANT;
+      port->status &= ~kPortIppWatchWant;
       FreeWatch(watch);
       return 0;
     }
-    port->status |= PP_IPP_WATCH_RUN;
+    port->status |= kPortIppWatchRun;
     event = ipp->watchEvent;
   }
   for (;;) {
-    WaitForSingleObject(event, IPP_WATCH_INTERVAL);
+    WaitForSingleObject(event, kIppWatchInterval);
     {
       SplSemLock lock;
-      if ((port->status & PP_IPP_WATCH_WANT) == 0 || (port->status & PP_STARTDOC) == 0) break;
+      if ((port->status & kPortIppWatchWant) == 0 || (port->status & kPortStartDoc) == 0) break;
       // Request ids count per port, whoever asks.
       watch->settings.requestCounter = ipp->requestCounter++;
       watch->probe.jobStatus = port->jobStatus;
     }
-    const BOOL answered = IppGetPrinterInfo(&watch->probe, IPP_QUERY_STATE);
+    const BOOL answered = IppGetPrinterInfo(&watch->probe, kIppQueryState);
     bool error;
     {
       SplSemLock lock;
       port->printerState = watch->probe.printerState;
       ipp->reasonSeverity = watch->settings.reasonSeverity;
-      error = (watch->settings.reasonSeverity & IPP_SEVERITY_ERROR) != 0;
+      error = (watch->settings.reasonSeverity & kIppSeverityError) != 0;
     }
     if (answered || !error) break;
   }
   SplSemLock lock;
   CloseHandle(ipp->watchEvent);
   ipp->watchEvent = nullptr;
-  port->status &= ~(PP_IPP_WATCH_WANT | PP_IPP_WATCH_RUN);
+  port->status &= ~(kPortIppWatchWant | kPortIppWatchRun);
   FreeWatch(watch);
   return 0;
 }
@@ -145,21 +145,21 @@ BOOL GetPrnStatusExitThread(IniPort* port) {
   HANDLE thread;
   {
     SplSemLock lock;
-    port->status &= ~PP_IPP_WATCH_WANT;
+    port->status &= ~kPortIppWatchWant;
     if (ipp->watchEvent) SetEvent(ipp->watchEvent);
     thread = ipp->watchThread;
     ipp->watchThread = nullptr;
   }
   if (thread) {
-    while (WaitForSingleObject(thread, IPP_WATCH_END_POLL) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(thread, kIppWatchEndPoll) == WAIT_TIMEOUT) {
     }
     CloseHandle(thread);
   }
   SplSemLock lock;
   // A thread that ended before its loop leaves the event behind.
-  if (ipp->watchEvent && (port->status & PP_IPP_WATCH_RUN) == 0) {
+  if (ipp->watchEvent && (port->status & kPortIppWatchRun) == 0) {
     CloseHandle(ipp->watchEvent);
     ipp->watchEvent = nullptr;
   }
-  return (port->status & PP_IPP_WATCH_RUN) == 0 ? TRUE : FALSE;
+  return (port->status & kPortIppWatchRun) == 0 ? TRUE : FALSE;
 }

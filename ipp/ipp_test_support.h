@@ -23,10 +23,10 @@ class IppPortTest : public ::testing::Test {
     port_.settings = &ipp_;
     port_.timeout = 60000;
     port_.socket = INVALID_SOCKET;
-    port_.protocol = PROTOCOL_IPP;
+    port_.protocol = kProtocolIpp;
     ipp_.statusSocket = INVALID_SOCKET;
     ipp_.requestCounter = 1;
-    ipp_.maxChunk = IPP_DEFAULT_MAX_CHUNK;
+    ipp_.maxChunk = kIppDefaultMaxChunk;
     CopyWide(ipp_.language, std::size(ipp_.language), u"en-us");
     SetUrl(u"ipp://printer.test:8080/ipp");
   }

@@ -63,7 +63,7 @@ BOOL LprSocketOpen(IniPort* port) {
   WORD serverPort = GetLprServerPort();
   BOOL resolved = serverPort && ResolveHostAddress(host, serverPort, &remote);
   FreeSplMem(host);
-  if (!serverPort) port->errorCode = ERROR_CODE_LPR_CONNECT;
+  if (!serverPort) port->errorCode = kErrorCodeLprConnect;
   if (!resolved) return FALSE;
 
   int lastAttempt = lpr->nonRfcPorts ? kLprNonRfcAttempt : kLprLastRfcAttempt;
@@ -73,7 +73,7 @@ BOOL LprSocketOpen(IniPort* port) {
 
     port->socket = CreateTcpSocket();
     if (port->socket == INVALID_SOCKET) {
-      port->errorCode = ERROR_CODE_SOCKET_CREATE;
+      port->errorCode = kErrorCodeSocketCreate;
       return FALSE;
     }
     // A source port whose last connection waits out its TIME_WAIT may be bound again; the
@@ -87,7 +87,7 @@ BOOL LprSocketOpen(IniPort* port) {
     bool inUse = error == WSAEADDRINUSE || error == WSAEADDRNOTAVAIL;
     BOOL closed = DisconnectServer(port, &port->socket, FALSE);
     if (!inUse || !closed) {
-      if (!inUse) port->errorCode = ERROR_CODE_LPR_CONNECT;
+      if (!inUse) port->errorCode = kErrorCodeLprConnect;
       return FALSE;
     }
     if (attempt < lastAttempt) Sleep(kLprAddressInUseWait);

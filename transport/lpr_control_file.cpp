@@ -101,7 +101,7 @@ BOOL sendCtrlSub(IniPort* port, const char* host, const char* control, DWORD len
   if (!sendPacketWaitAck(port, reinterpret_cast<const BYTE*>(command), DWORD(made))) return FALSE;
   DWORD sent = 0;
   if (!SendData(port, port->socket, reinterpret_cast<const BYTE*>(control), length, &sent,
-                SOCKET_CHECK_JOB_STOP))
+                kSocketCheckJobStop))
     return FALSE;
   return sendEof(port);
 }

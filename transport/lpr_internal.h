@@ -5,11 +5,11 @@
 #include "transport/lpr_port.h"
 
 // Error codes of the LPR kind.
-constexpr DWORD ERROR_CODE_SOCKET_CREATE = 1;
-constexpr DWORD ERROR_CODE_LPR_NACK = 200;         // the first reply byte was not 0x00
-constexpr DWORD ERROR_CODE_LPR_QUEUE = 201;        // the queue refused the receive-job command
-constexpr DWORD ERROR_CODE_LPR_NOT_STARTED = 202;  // the job could not be started
-constexpr DWORD ERROR_CODE_LPR_CONNECT = 203;      // the connection failed, not address in use
+constexpr DWORD kErrorCodeSocketCreate = 1;
+constexpr DWORD kErrorCodeLprNack = 200;        // the first reply byte was not 0x00
+constexpr DWORD kErrorCodeLprQueue = 201;       // the queue refused the receive-job command
+constexpr DWORD kErrorCodeLprNotStarted = 202;  // the job could not be started
+constexpr DWORD kErrorCodeLprConnect = 203;     // the connection failed, not address in use
 
 // Reserved source ports (RFC 1179 section 3.1), cycled by all LPR ports of the process.
 constexpr WORD kLprFirstSourcePort = 721;

@@ -97,7 +97,7 @@ class LprPeerTest : public LprJobTest {
     BOOL done = LprEndData(port);
     EXPECT_EQ(port->socket, INVALID_SOCKET);
     if (!done) {
-      EXPECT_EQ(port->errorCode, ERROR_CODE_LPR_NACK);
+      EXPECT_EQ(port->errorCode, kErrorCodeLprNack);
     }
     RemovePort();
     return done;

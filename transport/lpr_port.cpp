@@ -20,17 +20,16 @@ void SetStatusBits(IniPort* port, DWORD bits) {
 
 BOOL waitAck(IniPort* port) {
   BYTE reply[kLprAckBufferSize];
-  if (RecvPacket(port, port->socket, reply, sizeof(reply), SOCKET_CHECK_JOB_STOP) == 0)
-    return FALSE;
+  if (RecvPacket(port, port->socket, reply, sizeof(reply), kSocketCheckJobStop) == 0) return FALSE;
   if (reply[0] != 0x00) {
-    port->errorCode = ERROR_CODE_LPR_NACK;
+    port->errorCode = kErrorCodeLprNack;
     return FALSE;
   }
   return TRUE;
 }
 
 BOOL sendPacketWaitAck(IniPort* port, const BYTE* data, DWORD length) {
-  return SendPacket(port, port->socket, data, length, nullptr, SOCKET_CHECK_JOB_STOP) &&
+  return SendPacket(port, port->socket, data, length, nullptr, kSocketCheckJobStop) &&
          waitAck(port);
 }
 
@@ -52,7 +51,7 @@ BOOL sendRecvPrtJobCmd(IniPort* port) {
     std::memcpy(command + 1, queue, queueLength);
     command[queueLength + 1] = '\n';
     done = sendPacketWaitAck(port, command, DWORD(queueLength + 2));
-    if (!done && port->errorCode == ERROR_CODE_LPR_NACK) port->errorCode = ERROR_CODE_LPR_QUEUE;
+    if (!done && port->errorCode == kErrorCodeLprNack) port->errorCode = kErrorCodeLprQueue;
   }
   FreeSplMem(command);
   FreeSplMem(queue);
@@ -84,19 +83,19 @@ BOOL LprStart(IniPort* port) {
 BOOL LprStartPrintJob(IniPort* port) {
   {
     SplSemLock lock;
-    if (port->status & PP_TRANSFER) return TRUE;
+    if (port->status & kPortTransfer) return TRUE;
   }
   if (!LprSocketOpen(port)) {
     DisconnectServer(port, &port->socket, FALSE);
-    if (port->errorCode != ERROR_CODE_LPR_CONNECT) port->errorCode = ERROR_CODE_LPR_NOT_STARTED;
+    if (port->errorCode != kErrorCodeLprConnect) port->errorCode = kErrorCodeLprNotStarted;
     return FALSE;
   }
   if (!LprStart(port)) {
-    if (port->errorCode != ERROR_CODE_LPR_QUEUE) port->errorCode = ERROR_CODE_LPR_NOT_STARTED;
+    if (port->errorCode != kErrorCodeLprQueue) port->errorCode = kErrorCodeLprNotStarted;
     return FALSE;
   }
   // From here on the job-check thread polls the job's status.
-  SetStatusBits(port, PP_TRANSFER);
+  SetStatusBits(port, kPortTransfer);
   return TRUE;
 }
 
@@ -104,7 +103,7 @@ BOOL LprWritePort(IniPort* port, const BYTE* data, DWORD length) {
   port->errorCode = 0;
   if (port->bytesDelivered == 0 && !LprStartPrintJob(port)) return FALSE;
   DWORD sent = 0;
-  BOOL done = SendData(port, port->socket, data, length, &sent, SOCKET_CHECK_JOB_STOP);
+  BOOL done = SendData(port, port->socket, data, length, &sent, kSocketCheckJobStop);
   port->bytesDelivered += sent;
   return done;
 }
@@ -113,16 +112,16 @@ BOOL LprOut(IniPort* port, const BYTE* data, DWORD length, DWORD* /*written*/) {
   if (LprWritePort(port, data, length)) {
     {
       SplSemLock lock;
-      if (port->status & PP_ERROR) port->status &= ~PP_ERROR;
+      if (port->status & kPortError) port->status &= ~kPortError;
     }
     RetryDlgExit(port);
     return TRUE;
   }
   // A socket error restarts the job once the user agrees (code 0); a time-out keeps the
   // connection so that the transfer resumes where it stopped.
-  if (port->errorCode == ERROR_CODE_SOCKET) port->errorCode = 0;
-  if (port->errorCode != ERROR_CODE_TIMEOUT) DisconnectServer(port, &port->socket, TRUE);
-  SetStatusBits(port, PP_ERROR);
+  if (port->errorCode == kErrorCodeSocket) port->errorCode = 0;
+  if (port->errorCode != kErrorCodeTimeout) DisconnectServer(port, &port->socket, TRUE);
+  SetStatusBits(port, kPortError);
   port->spooledMode = 1;
   return FALSE;
 }
@@ -136,35 +135,35 @@ BOOL LprEndDataSub(IniPort* port) {
     bool pending = false;
     {
       SplSemLock lock;
-      pending = (port->status & PP_ERROR) != 0;
+      pending = (port->status & kPortError) != 0;
     }
     if (pending) {
-      if (port->errorCode != ERROR_CODE_TIMEOUT) port->errorCode = ERROR_CODE_SOCKET;
+      if (port->errorCode != kErrorCodeTimeout) port->errorCode = kErrorCodeSocket;
       if (!ChkRetryFromError(port)) return FALSE;
     }
     if (step == 0) {
       if (!sendEof(port)) {
-        SetStatusBits(port, PP_ERROR);
+        SetStatusBits(port, kPortError);
         continue;
       }
       step = 1;
     }
     if (sendCtrl(port)) return TRUE;
-    SetStatusBits(port, PP_ERROR);
+    SetStatusBits(port, kPortError);
   }
 }
 
 BOOL LprEndStream(IniPort* port) {
   if (!SendEndOfData(port, port->socket)) return FALSE;
   BYTE reply[kLprAckBufferSize];
-  if (RecvPacket(port, port->socket, reply, sizeof(reply), SOCKET_CHECK_JOB_STOP) == 0) {
+  if (RecvPacket(port, port->socket, reply, sizeof(reply), kSocketCheckJobStop) == 0) {
     // Closing without a word is no refusal.
-    if (port->errorCode != ERROR_CODE_SOCKET || WSAGetLastError() != 0) return FALSE;
+    if (port->errorCode != kErrorCodeSocket || WSAGetLastError() != 0) return FALSE;
     port->errorCode = 0;
     return TRUE;
   }
   if (reply[0] != 0x00) {
-    port->errorCode = ERROR_CODE_LPR_NACK;
+    port->errorCode = kErrorCodeLprNack;
     return FALSE;
   }
   return TRUE;

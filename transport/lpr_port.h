@@ -3,9 +3,9 @@
 
 #include "core/port.h"
 
-constexpr DWORD LPR_DEFAULT_TIMEOUT = 900000;
+constexpr DWORD kLprDefaultTimeout = 900000;
 // The port number a new LPR port keeps when no print server was searched for.
-constexpr WORD LPR_DEFAULT_PORT_NUMBER = 1063;
+constexpr WORD kLprDefaultPortNumber = 1063;
 
 struct LprPort {
   char16_t hostName[65];

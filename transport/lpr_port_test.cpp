@@ -155,10 +155,10 @@ TEST_F(LprExchangeTest, SendsTheDataFileFirstAndTheControlFileLast) {
   ASSERT_TRUE(
       LprOut(port, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()), nullptr));
   EXPECT_EQ(port->bytesDelivered, 10u);
-  EXPECT_TRUE(port->status & PP_TRANSFER);
+  EXPECT_TRUE(port->status & kPortTransfer);
   ASSERT_TRUE(LprEndData(port));
   EXPECT_EQ(port->socket, INVALID_SOCKET);
-  EXPECT_FALSE(port->status & PP_TRANSFER);
+  EXPECT_FALSE(port->status & kPortTransfer);
 
   PeerConnection connection = peer.WaitForEnd(0);
   // The client closed after the last acknowledgement: a graceful end, not a reset.
@@ -246,7 +246,7 @@ TEST_F(LprExchangeTest, RefusalGivesQueueCodeOrStartCode) {
   const struct {
     int step;
     DWORD code;
-  } cases[] = {{0, ERROR_CODE_LPR_QUEUE}, {1, ERROR_CODE_LPR_NOT_STARTED}};
+  } cases[] = {{0, kErrorCodeLprQueue}, {1, kErrorCodeLprNotStarted}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     FaultPeer peer(LpdScript(WholeJobScript(c.step, 0x01)));
@@ -257,7 +257,7 @@ TEST_F(LprExchangeTest, RefusalGivesQueueCodeOrStartCode) {
     EXPECT_FALSE(LprOut(port, reinterpret_cast<const BYTE*>("data"), 4, nullptr));
     EXPECT_EQ(port->errorCode, c.code);
     // The job falls back to the spool file, the error to be asked about, the connection reset.
-    EXPECT_TRUE(port->status & PP_ERROR);
+    EXPECT_TRUE(port->status & kPortError);
     EXPECT_EQ(port->spooledMode, 1u);
     EXPECT_EQ(port->socket, INVALID_SOCKET);
     EXPECT_EQ(port->bytesDelivered, 0u);
@@ -278,10 +278,10 @@ TEST_F(LprExchangeTest, NoByteCountStreamsTheDataAndTheAnswerToItsEndDecides) {
     DWORD code;
   } cases[] = {
       {"acknowledged", 0, TRUE, 0},
-      {"refused", 1, FALSE, ERROR_CODE_LPR_NACK},
-      {"refused with a text", '\2', FALSE, ERROR_CODE_LPR_NACK},
+      {"refused", 1, FALSE, kErrorCodeLprNack},
+      {"refused with a text", '\2', FALSE, kErrorCodeLprNack},
       {"closed without a word", kLpdClose, TRUE, 0},
-      {"reset", kLpdReset, FALSE, ERROR_CODE_SOCKET},
+      {"reset", kLpdReset, FALSE, kErrorCodeSocket},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,7 +324,7 @@ TEST_F(LprExchangeTest, RefusedDataEndResetsTheConnection) {
   ASSERT_TRUE(LprOut(port, reinterpret_cast<const BYTE*>("ok"), 2, nullptr));
   // The refusal becomes a socket error, which the recovery answers by giving up.
   EXPECT_FALSE(LprEndData(port));
-  EXPECT_EQ(port->errorCode, ERROR_CODE_SOCKET);
+  EXPECT_EQ(port->errorCode, kErrorCodeSocket);
   EXPECT_EQ(port->socket, INVALID_SOCKET);
   PeerConnection connection = peer.WaitForEnd(0);
   EXPECT_EQ(connection.end, PeerEnd::kError);
@@ -346,9 +346,9 @@ TEST_F(LprExchangeTest, TimeOutKeepsTheConnectionAndTheTransferResumes) {
   // bytes that did go out counted as delivered.
   const auto* bytes = reinterpret_cast<const BYTE*>(data.data());
   EXPECT_FALSE(LprOut(port, bytes, DWORD(data.size()), nullptr));
-  EXPECT_EQ(port->errorCode, ERROR_CODE_TIMEOUT);
+  EXPECT_EQ(port->errorCode, kErrorCodeTimeout);
   EXPECT_NE(port->socket, INVALID_SOCKET);
-  EXPECT_TRUE(port->status & PP_ERROR);
+  EXPECT_TRUE(port->status & kPortError);
   EXPECT_EQ(port->spooledMode, 1u);
   DWORD delivered = port->bytesDelivered;
   EXPECT_GT(delivered, 0u);
@@ -361,7 +361,7 @@ TEST_F(LprExchangeTest, TimeOutKeepsTheConnectionAndTheTransferResumes) {
   peer.StartReading();
   ASSERT_TRUE(LprOut(port, bytes + delivered, DWORD(data.size()) - delivered, nullptr));
   EXPECT_EQ(port->bytesDelivered, data.size());
-  EXPECT_FALSE(port->status & PP_ERROR);
+  EXPECT_FALSE(port->status & kPortError);
   EXPECT_TRUE(DisconnectServer(port, &port->socket, FALSE));
   std::string received = peer.Wait();
   EXPECT_EQ(received.size(), data.size());
@@ -430,7 +430,7 @@ TEST_F(LprExchangeTest, EveryReservedPortInUse) {
   EXPECT_EQ(port->socket, INVALID_SOCKET);
   EXPECT_EQ(GetLprSourcePortCounter(), 722);  // 721..731, then 721 again: twelve taken
   EXPECT_FALSE(LprOut(port, reinterpret_cast<const BYTE*>("q"), 1, nullptr));
-  EXPECT_EQ(port->errorCode, ERROR_CODE_LPR_NOT_STARTED);
+  EXPECT_EQ(port->errorCode, kErrorCodeLprNotStarted);
   EXPECT_TRUE(peer.Connections().empty());
 
   // With non-RFC ports a thirteenth attempt comes from a port the system chooses.

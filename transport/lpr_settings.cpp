@@ -14,19 +14,19 @@ BOOL LprCreatePortEntry(IniPort* port, const void* settings) {
   CopyWideField(lpr->queueName, source->queueName);
   lpr->portNumber = source->portNumber;
   port->settings = lpr;
-  port->timeout = LPR_DEFAULT_TIMEOUT;
+  port->timeout = kLprDefaultTimeout;
   return TRUE;
 }
 
 BOOL LprCreateRegPortEntry(const char16_t* name) {
   LprPort defaults{};
-  return CreatePortEntry(&defaults, name, PROTOCOL_LPR) != nullptr;
+  return CreatePortEntry(&defaults, name, kProtocolLpr) != nullptr;
 }
 
 BOOL LprCreateRegPort(HKEY key, const void* settings) {
   // The options are written off; the settings record carries them only for the dialogs.
   const auto* lpr = static_cast<const LprPort*>(settings);
-  return RegSetDWORD(key, u"Timeout", LPR_DEFAULT_TIMEOUT) &&
+  return RegSetDWORD(key, u"Timeout", kLprDefaultTimeout) &&
          RegSetString(key, u"HostName", lpr->hostName) &&
          RegSetString(key, u"PortName", lpr->queueName) &&
          RegSetDWORD(key, u"PortNum", lpr->portNumber) && RegSetDWORD(key, u"NonRFCPorts", 0) &&

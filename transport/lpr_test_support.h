@@ -76,7 +76,7 @@ class LprJobTest : public PortListTest {
     CopyWide(settings.hostName, std::size(settings.hostName), host);
     CopyWide(settings.queueName, std::size(settings.queueName), queue);
     SplSemLock lock;
-    return CreatePortEntry(&settings, kPortName, PROTOCOL_LPR);
+    return CreatePortEntry(&settings, kPortName, kProtocolLpr);
   }
   static void RemovePort() {
     SplSemLock lock;
@@ -97,7 +97,7 @@ class LprJobTest : public PortListTest {
     port->spooledMode = 1;
     port->timeout = timeout;
     port->errorCode = 0;
-    port->status = PP_STARTDOC;
+    port->status = kPortStartDoc;
   }
 
   // The user and document of the job that FakePrinter's jobs report.

@@ -27,7 +27,7 @@ BOOL RawSocketOpen(IniPort* port) {
   for (int attempt = 1; attempt <= kRawConnectAttempts; ++attempt) {
     port->socket = CreateTcpSocket();
     if (port->socket == INVALID_SOCKET) {
-      port->errorCode = ERROR_CODE_RAW_SOCKET;
+      port->errorCode = kErrorCodeRawSocket;
       return FALSE;
     }
     if (ConnectServer(port->socket, &local, &remote, port)) return TRUE;
@@ -35,7 +35,7 @@ BOOL RawSocketOpen(IniPort* port) {
     int error = WSAGetLastError();
     BOOL closed = DisconnectServer(port, &port->socket, FALSE);
     if (error != WSAEADDRINUSE) {
-      port->errorCode = ERROR_CODE_RAW_CONNECT;
+      port->errorCode = kErrorCodeRawConnect;
       return FALSE;
     }
     // Address in use: try again a little later, unless even the close failed.
@@ -55,11 +55,11 @@ BOOL RawWritePort(IniPort* port, const BYTE* data, DWORD length, DWORD* sent) {
       return FALSE;
     }
     SplSemLock lock;
-    port->status |= PP_TRANSFER;
+    port->status |= kPortTransfer;
   }
 
   DWORD count = 0;
-  BOOL done = SendData(port, port->socket, data, length, &count, SOCKET_CHECK_JOB_STOP);
+  BOOL done = SendData(port, port->socket, data, length, &count, kSocketCheckJobStop);
   port->bytesDelivered += count;
   *sent = count;
   return done;
@@ -77,12 +77,12 @@ BOOL RawOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
     }
     {
       SplSemLock lock;
-      port->status |= PP_ERROR;
+      port->status |= kPortError;
     }
     // Anything but a time-out ends direct delivery: the job goes out from the spool file at
     // the end, after the recovery has asked.
-    if (port->errorCode != ERROR_CODE_TIMEOUT) {
-      if (port->errorCode == ERROR_CODE_SOCKET) port->errorCode = 0;
+    if (port->errorCode != kErrorCodeTimeout) {
+      if (port->errorCode == kErrorCodeSocket) port->errorCode = 0;
       DisconnectServer(port, &port->socket, TRUE);
       port->spooledMode = 1;
       return FALSE;
@@ -99,7 +99,7 @@ BOOL RawOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
 
   {
     SplSemLock lock;
-    if (port->status & PP_ERROR) port->status &= ~PP_ERROR;
+    if (port->status & kPortError) port->status &= ~kPortError;
   }
   RetryDlgExit(port);
   *written = length;
@@ -110,7 +110,7 @@ BOOL RawEndData(IniPort* port) {
   if (port->socket == INVALID_SOCKET) return TRUE;
   // Sent is not printed: the job is the printer's once it has taken every byte. A printer that
   // resets or stops reading now fails the job, and its connection is aborted.
-  const BOOL delivered = WaitForDelivery(port, port->socket, SOCKET_CHECK_JOB_STOP);
+  const BOOL delivered = WaitForDelivery(port, port->socket, kSocketCheckJobStop);
   DisconnectServer(port, &port->socket, !delivered);
   return delivered;
 }

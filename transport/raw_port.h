@@ -3,12 +3,12 @@
 
 #include "core/port.h"
 
-constexpr WORD RAW_DEFAULT_PORT = 9100;
-constexpr DWORD RAW_DEFAULT_TIMEOUT = 900000;
+constexpr WORD kRawDefaultPort = 9100;
+constexpr DWORD kRawDefaultTimeout = 900000;
 
 // Error codes left in IniPort::errorCode by the RAW kind (beside those of the socket layer).
-constexpr DWORD ERROR_CODE_RAW_SOCKET = 1;     // the socket could not be created
-constexpr DWORD ERROR_CODE_RAW_CONNECT = 300;  // the connection could not be made
+constexpr DWORD kErrorCodeRawSocket = 1;     // the socket could not be created
+constexpr DWORD kErrorCodeRawConnect = 300;  // the connection could not be made
 
 constexpr int kRawConnectAttempts = 10;
 constexpr DWORD kRawConnectWait = 500;  // ms between attempts while the address is in use

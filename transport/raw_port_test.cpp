@@ -127,7 +127,7 @@ class RawPortTest : public PortListTest {
     CopyWide(settings.hostName, std::size(settings.hostName), host);
     std::u16string name = u"RAW_" + WideFromUtf8(std::to_string(ports_.size() + 1));
     SplSemLock lock;
-    IniPort* port = CreatePortEntry(&settings, name.c_str(), PROTOCOL_RAW);
+    IniPort* port = CreatePortEntry(&settings, name.c_str(), kProtocolRaw);
     EXPECT_NE(port, nullptr);
     static_cast<RawPort*>(port->settings)->portNumber = portNumber;
     StartJob(port);
@@ -152,7 +152,7 @@ TEST_F(RawPortTest, PortNumberComesFromTheRegistryAndDefaultsTo9100) {
     // 127.42.0.1 is loopback too, and 9100 on it is very likely free.
     PeerScript script = SinkPeer();
     script.address = "127.42.0.1";
-    script.port = stored ? 0 : RAW_DEFAULT_PORT;
+    script.port = stored ? 0 : kRawDefaultPort;
     FaultPeer peer(script);
     if (!peer.ok()) GTEST_SKIP() << "127.42.0.1:9100 is taken";
 
@@ -160,7 +160,7 @@ TEST_F(RawPortTest, PortNumberComesFromTheRegistryAndDefaultsTo9100) {
     RawPort settings{};
     CopyWide(settings.hostName, std::size(settings.hostName), u"127.42.0.1");
     settings.portNumber = peer.port();
-    ASSERT_TRUE(CreateRegPortInfo(&settings, name.c_str(), PROTOCOL_RAW));
+    ASSERT_TRUE(CreateRegPortInfo(&settings, name.c_str(), kProtocolRaw));
     if (!stored) {
       HKEY key = nullptr;
       std::u16string path = PortKeyPath(name);
@@ -227,8 +227,8 @@ TEST_F(RawPortTest, ConnectAttemptsWhileTheAddressIsInUse) {
   const Case cases[] = {
       {"in use three times", 3, EADDRINUSE, TRUE, 4, 0},
       {"in use every time", 100, EADDRINUSE, FALSE, kRawConnectAttempts, 0},
-      {"refused", 100, ECONNREFUSED, FALSE, 1, ERROR_CODE_RAW_CONNECT},
-      {"unreachable", 100, EHOSTUNREACH, FALSE, 1, ERROR_CODE_RAW_CONNECT},
+      {"refused", 100, ECONNREFUSED, FALSE, 1, kErrorCodeRawConnect},
+      {"unreachable", 100, EHOSTUNREACH, FALSE, 1, kErrorCodeRawConnect},
   };
   calls_.connect = FailingConnect;
   for (const Case& c : cases) {
@@ -262,7 +262,7 @@ TEST_F(RawPortTest, FailuresAbortAndSwitchToSpooledMode) {
     DWORD code;
   };
   const Case cases[] = {
-      {"refused", u"127.0.0.1", refusing.port(), ERROR_CODE_RAW_CONNECT},
+      {"refused", u"127.0.0.1", refusing.port(), kErrorCodeRawConnect},
       {"unknown host", u"printer.invalid", refusing.port(), 0},
       {"reset mid-block (code 2 becomes 0)", u"127.0.0.1", resetting.port(), 0},
   };
@@ -270,14 +270,14 @@ TEST_F(RawPortTest, FailuresAbortAndSwitchToSpooledMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IniPort* port = AddPort(c.host, c.port);
-    port->timeout = NO_TIMEOUT;
+    port->timeout = kNoTimeout;
     DWORD written = 0;
     EXPECT_FALSE(RawOut(port, Bytes(block), DWORD(block.size()), &written));
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(port->errorCode, c.code);
     EXPECT_EQ(port->spooledMode, 1u);
     EXPECT_EQ(port->socket, INVALID_SOCKET);
-    EXPECT_EQ(port->status & (PP_ERROR | PP_TRANSFER), PP_ERROR);
+    EXPECT_EQ(port->status & (kPortError | kPortTransfer), kPortError);
   }
 }
 
@@ -287,7 +287,7 @@ TEST_F(RawPortTest, DeletingTheJobAbortsABlockedSend) {
   FaultPeer peer(NeverReadingPeer(16384));
   IniPort* port = AddPort(u"127.0.0.1", peer.port());
   port->printer = reinterpret_cast<HANDLE>(1);
-  port->timeout = NO_TIMEOUT;
+  port->timeout = kNoTimeout;
   std::string block = MakeJob(8 << 20, 2);
 
   // The job-check thread sees the deletion a while after the send has stalled.
@@ -305,7 +305,7 @@ TEST_F(RawPortTest, DeletingTheJobAbortsABlockedSend) {
   EXPECT_FALSE(result);
   EXPECT_EQ(port->socket, INVALID_SOCKET);
   EXPECT_EQ(port->spooledMode, 0u);  // a deleted job is not delivered from the spool file
-  EXPECT_EQ(port->status & PP_ERROR, 0u);
+  EXPECT_EQ(port->status & kPortError, 0u);
   peer.StartReading();
   PeerConnection seen = peer.WaitForEnd(0);
   EXPECT_EQ(seen.end, PeerEnd::kError);
@@ -327,15 +327,15 @@ TEST_F(RawPortTest, TheEndWaitsUntilThePrinterHasTakenEveryByte) {
     DWORD code;
   } cases[] = {
       {"the printer reads it all", Then::kReads, TRUE, 0},
-      {"the printer resets", Then::kResets, FALSE, ERROR_CODE_SOCKET},
+      {"the printer resets", Then::kResets, FALSE, kErrorCodeSocket},
       {"the printer reads nothing for longer than the time-out", Then::kStaysStill, FALSE,
-       ERROR_CODE_TIMEOUT},
+       kErrorCodeTimeout},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto peer = std::make_unique<FaultPeer>(NeverReadingPeer(16384));
     IniPort* port = AddPort(u"127.0.0.1", peer->port());
-    port->timeout = c.then == Then::kStaysStill ? 60000 : NO_TIMEOUT;
+    port->timeout = c.then == Then::kStaysStill ? 60000 : kNoTimeout;
     ASSERT_TRUE(SendJob(port, job));
     std::thread printer([&] {
       Sleep(5000);  // clock ms: the end is waiting by now
@@ -370,7 +370,7 @@ TEST_F(RawPortTest, JobsArriveIntactAtSocat) {
     SocatSink socat(dir.file("job" + std::to_string(size)));
     ASSERT_TRUE(socat.ok());
     IniPort* port = AddPort(u"127.0.0.1", socat.port());
-    port->timeout = NO_TIMEOUT;
+    port->timeout = kNoTimeout;
 
     ASSERT_TRUE(SendJob(port, job));
     EXPECT_EQ(port->bytesDelivered, size);
@@ -397,7 +397,7 @@ TEST_F(RawPortTest, TimeOutMidBlockIsRetriedAndDeliversEachByteOnce) {
   EXPECT_EQ(written, block.size());
   EXPECT_EQ(port->bytesDelivered, block.size());
   EXPECT_EQ(port->retryMessage, 408u);  // the recovery was asked about a time-out
-  EXPECT_EQ(port->status & PP_ERROR, 0u);
+  EXPECT_EQ(port->status & kPortError, 0u);
   EXPECT_TRUE(RawEndData(port));
 
   PeerConnection seen = peer.WaitForEnd(0);
@@ -417,7 +417,7 @@ TEST_F(RawPortTest, TwentyJobsAtOnceToOneSinkArriveIntact) {
   for (int i = 0; i < kJobs; ++i) {
     jobs.push_back(MakeJob((1 << 20) + size_t(i) * 1237, uint32_t(100 + i)));
     ports.push_back(AddPort(u"127.0.0.1", sink.port()));
-    ports.back()->timeout = NO_TIMEOUT;
+    ports.back()->timeout = kNoTimeout;
   }
 
   std::vector<int> results(kJobs, 0);

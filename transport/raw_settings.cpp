@@ -13,20 +13,20 @@ BOOL RawCreatePortEntry(IniPort* port, const void* settings) {
   auto* raw = static_cast<RawPort*>(AllocSplMem(sizeof(RawPort)));
   if (!raw) return FALSE;
   CopyWideField(raw->hostName, source->hostName);
-  raw->portNumber = RAW_DEFAULT_PORT;
+  raw->portNumber = kRawDefaultPort;
   port->settings = raw;
-  port->timeout = RAW_DEFAULT_TIMEOUT;
+  port->timeout = kRawDefaultTimeout;
   return TRUE;
 }
 
 BOOL RawCreateRegPortEntry(const char16_t* name) {
   RawPort defaults{};
-  return CreatePortEntry(&defaults, name, PROTOCOL_RAW) != nullptr;
+  return CreatePortEntry(&defaults, name, kProtocolRaw) != nullptr;
 }
 
 BOOL RawCreateRegPort(HKEY key, const void* settings) {
   const auto* raw = static_cast<const RawPort*>(settings);
-  return RegSetDWORD(key, u"Timeout", RAW_DEFAULT_TIMEOUT) &&
+  return RegSetDWORD(key, u"Timeout", kRawDefaultTimeout) &&
          RegSetString(key, u"HostName", raw->hostName) &&
          RegSetDWORD(key, u"PortNum", raw->portNumber);
 }

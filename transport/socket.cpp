@@ -11,11 +11,11 @@
 namespace {
 
 bool IsJobStopping(IniPort* port, DWORD flags) {
-  return (flags & SOCKET_CHECK_JOB_STOP) != 0 && ChkJobStop(port);
+  return (flags & kSocketCheckJobStop) != 0 && ChkJobStop(port);
 }
 
 bool HasTimedOut(const IniPort* port, DWORD since) {
-  return port->timeout != NO_TIMEOUT && GetTickCount() - since >= port->timeout;
+  return port->timeout != kNoTimeout && GetTickCount() - since >= port->timeout;
 }
 
 // The next readiness wait: a 15-second slice, cut to what is left of the port's time-out
@@ -23,8 +23,8 @@ bool HasTimedOut(const IniPort* port, DWORD since) {
 // (the job-check thread's poll is then seen soon after it comes).
 DWORD WaitSlice(const IniPort* port, DWORD since, DWORD flags) {
   DWORD slice = kSocketWaitSlice;
-  if (flags & SOCKET_CHECK_JOB_STOP) slice = std::min(slice, kJobStopLook);
-  if (port->timeout != NO_TIMEOUT) {
+  if (flags & kSocketCheckJobStop) slice = std::min(slice, kJobStopLook);
+  if (port->timeout != kNoTimeout) {
     DWORD elapsed = GetTickCount() - since;
     slice = std::min(slice, elapsed >= port->timeout ? 0 : port->timeout - elapsed);
   }
@@ -68,7 +68,7 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
 
   // The job-check thread reads bit 0x020 and the socket: the whole close is under the lock.
   SplSemLock lock;
-  port->status &= ~PP_TRANSFER;
+  port->status &= ~kPortTransfer;
   SOCKET closing = *socket;
   if (abort) {
     // A linger time of 0 makes the close reset the connection. Only the receiving side is
@@ -92,7 +92,7 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
 
 BOOL SendEndOfData(IniPort* port, SOCKET socket) {
   if (ShutDownSending(socket)) return TRUE;
-  port->errorCode = ERROR_CODE_SOCKET;
+  port->errorCode = kErrorCodeSocket;
   return FALSE;
 }
 
@@ -109,7 +109,7 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
     ssize_t done = CurrentSocketCalls().send(socket, data, remaining, MSG_NOSIGNAL);
     if (done < 0) {
       if (SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
-        port->errorCode = ERROR_CODE_SOCKET;
+        port->errorCode = kErrorCodeSocket;
         return FALSE;
       }
       done = 0;
@@ -124,12 +124,12 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
     if (!CheckForSend(socket, WaitSlice(port, lastProgress, flags))) {
       int error = WSAGetLastError();
       if (error != 0 && error != WSAEWOULDBLOCK) {
-        port->errorCode = ERROR_CODE_SOCKET;
+        port->errorCode = kErrorCodeSocket;
         return FALSE;
       }
     }
     if (HasTimedOut(port, lastProgress)) {
-      port->errorCode = ERROR_CODE_TIMEOUT;
+      port->errorCode = kErrorCodeTimeout;
       return FALSE;
     }
   }
@@ -150,13 +150,13 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
     int queued = 0;
     bool closed = false;
     if (!GetUnacknowledgedBytes(socket, &queued, &closed)) {
-      port->errorCode = ERROR_CODE_SOCKET;
+      port->errorCode = kErrorCodeSocket;
       return FALSE;
     }
     if (queued == 0) return TRUE;
     if (closed) {
       WSASetLastError(WSAECONNRESET);
-      port->errorCode = ERROR_CODE_SOCKET;
+      port->errorCode = kErrorCodeSocket;
       return FALSE;
     }
     if (queued < unacknowledged) {
@@ -164,7 +164,7 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
       lastProgress = GetTickCount();
     }
     if (HasTimedOut(port, lastProgress)) {
-      port->errorCode = ERROR_CODE_TIMEOUT;
+      port->errorCode = kErrorCodeTimeout;
       return FALSE;
     }
     // What the printer sends meanwhile is read away. After its end of data there is nothing
@@ -179,7 +179,7 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
         if (got > 0) continue;
         if (got == 0) peerClosed = true;
         if (got < 0 && SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
-          port->errorCode = ERROR_CODE_SOCKET;
+          port->errorCode = kErrorCodeSocket;
           return FALSE;
         }
         break;
@@ -211,18 +211,18 @@ DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD f
       if (got > 0) return DWORD(got);
       // 0 bytes: the peer has closed the connection, a failure like the others.
       if (got == 0 || SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
-        port->errorCode = ERROR_CODE_SOCKET;
+        port->errorCode = kErrorCodeSocket;
         return 0;
       }
     } else {
       int error = WSAGetLastError();
       if (error != 0 && error != WSAEWOULDBLOCK) {
-        port->errorCode = ERROR_CODE_SOCKET;
+        port->errorCode = kErrorCodeSocket;
         return 0;
       }
     }
     if (HasTimedOut(port, start)) {
-      port->errorCode = ERROR_CODE_TIMEOUT;
+      port->errorCode = kErrorCodeTimeout;
       return 0;
     }
   }

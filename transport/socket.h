@@ -6,11 +6,11 @@
 #include "platform/socket_calls.h"
 
 // Error codes left in IniPort::errorCode by this layer.
-constexpr DWORD ERROR_CODE_SOCKET = 2;
-constexpr DWORD ERROR_CODE_TIMEOUT = 3;
+constexpr DWORD kErrorCodeSocket = 2;
+constexpr DWORD kErrorCodeTimeout = 3;
 
 // Flags of the send and receive operations: stop when the job is being deleted.
-constexpr DWORD SOCKET_CHECK_JOB_STOP = 0x1;
+constexpr DWORD kSocketCheckJobStop = 0x1;
 
 constexpr DWORD kSocketPieceSize = 16384;
 constexpr DWORD kSocketWaitSlice = 15000;  // ms

@@ -51,7 +51,7 @@ class SocketTest : public ::testing::Test {
   SocketTest() {
     SetClockScale(250);
     port_.socket = INVALID_SOCKET;
-    port_.timeout = NO_TIMEOUT;
+    port_.timeout = kNoTimeout;
     port_.errorCode = kUntouched;
   }
   ~SocketTest() override {
@@ -178,8 +178,8 @@ TEST_F(SocketTest, ASendThatFitsIsNotWaitedFor) {
   BOOL done;
   {
     RecordedWaits waits;
-    done = SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent,
-                    SOCKET_CHECK_JOB_STOP);
+    done =
+        SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent, kSocketCheckJobStop);
   }
   EXPECT_TRUE(done);
   EXPECT_EQ(sent, data.size());
@@ -209,7 +209,7 @@ TEST_F(SocketTest, TheEndLooksSoonThenAtGrowingIntervals) {
       }
       peer.StartReading();
     });
-    delivered = WaitForDelivery(&port_, port_.socket, SOCKET_CHECK_JOB_STOP);
+    delivered = WaitForDelivery(&port_, port_.socket, kSocketCheckJobStop);
     reader.join();
   }
   EXPECT_TRUE(delivered);
@@ -232,11 +232,11 @@ TEST_F(SocketTest, SendPacketEndsByPeerBehaviour) {
   };
   const Case cases[] = {
       {"reads everything", SinkPeer(), kLongTimeout, TRUE, kUntouched},
-      {"never reads", NeverReadingPeer(kSmallBuffer), kShortTimeout, FALSE, ERROR_CODE_TIMEOUT},
+      {"never reads", NeverReadingPeer(kSmallBuffer), kShortTimeout, FALSE, kErrorCodeTimeout},
       {"resets after 1000 bytes", WithSmallBuffer(ResettingPeer(1000)), kLongTimeout, FALSE,
-       ERROR_CODE_SOCKET},
+       kErrorCodeSocket},
       {"closes after 1000 bytes", WithSmallBuffer(ClosingPeer(1000)), kLongTimeout, FALSE,
-       ERROR_CODE_SOCKET},
+       kErrorCodeSocket},
   };
   std::string data = MakeData(1 << 20, 1);
   for (const Case& c : cases) {
@@ -247,7 +247,7 @@ TEST_F(SocketTest, SendPacketEndsByPeerBehaviour) {
     port_.errorCode = kUntouched;
     DWORD sent = 0;
     EXPECT_EQ(SendPacket(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent,
-                         SOCKET_CHECK_JOB_STOP),
+                         kSocketCheckJobStop),
               c.result);
     EXPECT_EQ(port_.errorCode, c.code);
     if (c.result) {
@@ -274,8 +274,8 @@ TEST_F(SocketTest, WithoutTimeLimitASendWaitsUntilTheJobIsDeleted) {
     MarkDeleting();
   });
   DWORD sent = 0;
-  BOOL result = SendPacket(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent,
-                           SOCKET_CHECK_JOB_STOP);
+  BOOL result =
+      SendPacket(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent, kSocketCheckJobStop);
   bool deletedBeforeReturn = deleted;
   deleter.join();
 
@@ -300,8 +300,8 @@ TEST_F(SocketTest, APeerTakingBytesEveryMinuteNeverTimesOut) {
     MarkDeleting();
   });
   DWORD sent = 0;
-  BOOL result = SendPacket(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent,
-                           SOCKET_CHECK_JOB_STOP);
+  BOOL result =
+      SendPacket(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent, kSocketCheckJobStop);
   deleter.join();
 
   // It ran for 20 minutes, past the time-out, and ended only because the job was deleted.
@@ -323,11 +323,11 @@ TEST_F(SocketTest, RecvPacketEndsByPeerBehaviour) {
   };
   const Case cases[] = {
       {"answers", NeverReadingPeer(0, "ok"), kLongTimeout, false, 2, kUntouched},
-      {"closes", ClosingPeer(0), NO_TIMEOUT, false, 0, ERROR_CODE_SOCKET},
+      {"closes", ClosingPeer(0), kNoTimeout, false, 0, kErrorCodeSocket},
       // It resets once it has a byte: a reset at once could come before the connect is seen.
-      {"resets", ResettingPeer(1), NO_TIMEOUT, false, 0, ERROR_CODE_SOCKET},
-      {"stays silent", NeverReadingPeer(), kShortTimeout, false, 0, ERROR_CODE_TIMEOUT},
-      {"job deleted", NeverReadingPeer(), NO_TIMEOUT, true, 0, kUntouched},
+      {"resets", ResettingPeer(1), kNoTimeout, false, 0, kErrorCodeSocket},
+      {"stays silent", NeverReadingPeer(), kShortTimeout, false, 0, kErrorCodeTimeout},
+      {"job deleted", NeverReadingPeer(), kNoTimeout, true, 0, kUntouched},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,7 +340,7 @@ TEST_F(SocketTest, RecvPacketEndsByPeerBehaviour) {
       ASSERT_EQ(send(port_.socket, "x", 1, MSG_NOSIGNAL), 1);
     }
     BYTE buffer[64] = {};
-    EXPECT_EQ(RecvPacket(&port_, port_.socket, buffer, sizeof(buffer), SOCKET_CHECK_JOB_STOP),
+    EXPECT_EQ(RecvPacket(&port_, port_.socket, buffer, sizeof(buffer), kSocketCheckJobStop),
               c.result);
     EXPECT_EQ(port_.errorCode, c.code);
     if (c.result) {
@@ -413,13 +413,13 @@ TEST_F(SocketTest, ATimeOutShorterThanTheSliceEndsTheWaitInTime) {
     const std::string data = MakeData(4 << 20, 9);
     BYTE buffer[64] = {};
     DWORD start = GetTickCount();
-    BOOL done =
-        sending ? SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), nullptr,
-                           SOCKET_CHECK_JOB_STOP)
-                : RecvPacket(&port_, port_.socket, buffer, sizeof(buffer), SOCKET_CHECK_JOB_STOP);
+    BOOL done = sending
+                    ? SendData(&port_, port_.socket, Bytes(data), DWORD(data.size()), nullptr,
+                               kSocketCheckJobStop)
+                    : RecvPacket(&port_, port_.socket, buffer, sizeof(buffer), kSocketCheckJobStop);
     DWORD elapsed = GetTickCount() - start;
     EXPECT_FALSE(done);
-    EXPECT_EQ(port_.errorCode, ERROR_CODE_TIMEOUT);
+    EXPECT_EQ(port_.errorCode, kErrorCodeTimeout);
     EXPECT_GE(elapsed, kTimeout);
     EXPECT_LT(elapsed, kSocketWaitSlice);
     DisconnectServer(&port_, &port_.socket, TRUE);
@@ -427,11 +427,11 @@ TEST_F(SocketTest, ATimeOutShorterThanTheSliceEndsTheWaitInTime) {
 }
 
 TEST_F(SocketTest, DisconnectOfNoSocketChangesNothing) {
-  port_.status = PP_STARTDOC | PP_TRANSFER;
+  port_.status = kPortStartDoc | kPortTransfer;
   SOCKET socket = INVALID_SOCKET;
   EXPECT_TRUE(DisconnectServer(&port_, &socket, FALSE));
   EXPECT_TRUE(DisconnectServer(&port_, &socket, TRUE));
-  EXPECT_EQ(port_.status, PP_STARTDOC | PP_TRANSFER);
+  EXPECT_EQ(port_.status, kPortStartDoc | kPortTransfer);
   EXPECT_EQ(socket, INVALID_SOCKET);
 }
 
@@ -461,13 +461,13 @@ TEST_F(SocketTest, DisconnectAbortsOrDrainsAndCloses) {
     EXPECT_EQ(SendPacket(&port_, port_.socket, Bytes(data), DWORD(data.size()), &sent, 0),
               !c.stalled);
     if (c.stalled) {
-      ASSERT_EQ(port_.errorCode, ERROR_CODE_TIMEOUT);
+      ASSERT_EQ(port_.errorCode, kErrorCodeTimeout);
     }
 
-    port_.status = PP_STARTDOC | PP_TRANSFER;
+    port_.status = kPortStartDoc | kPortTransfer;
     EXPECT_TRUE(DisconnectServer(&port_, &port_.socket, c.abort));
     EXPECT_EQ(port_.socket, INVALID_SOCKET);
-    EXPECT_EQ(port_.status, PP_STARTDOC);
+    EXPECT_EQ(port_.status, kPortStartDoc);
 
     peer.StartReading();
     PeerConnection seen = peer.WaitForEnd(0);

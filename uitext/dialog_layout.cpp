@@ -18,12 +18,12 @@ void ResizeDialog(HWND dialog, HFONT font, const DlgLayoutRow* table, int rows, 
   if (!dialog || !table || rows <= 0) return;
   const DlgLayoutRow& header = table[0];
   switch (mode & 0xFF) {
-    case LAYOUT_SIZE: {
+    case kLayoutSize: {
       int height = header.height + GetSystemMetrics(SM_CYCAPTION) - kTableCaptionHeight;
       SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, header.width, height, SWP_NOMOVE);
       break;
     }
-    case LAYOUT_PLACE:
+    case kLayoutPlace:
       MoveWindow(dialog, header.x, header.y, header.width, header.height, TRUE);
       break;
     default:

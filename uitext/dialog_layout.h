@@ -24,9 +24,9 @@ struct DlgLayoutRow {
 };
 
 // Layout modes of ResizeDialog (its low byte).
-constexpr DWORD LAYOUT_SIZE = 0;   // keep the position, size from the header, not topmost
-constexpr DWORD LAYOUT_PLACE = 1;  // move and size to the header (pages in their frame)
-constexpr DWORD LAYOUT_KEEP = 2;   // any other value: the window stays as it is
+constexpr DWORD kLayoutSize = 0;   // keep the position, size from the header, not topmost
+constexpr DWORD kLayoutPlace = 1;  // move and size to the header (pages in their frame)
+constexpr DWORD kLayoutKeep = 2;   // any other value: the window stays as it is
 
 // Sizes or places the window by the mode, sets its caption from the header and places,
 // sends the font to and sets the text of every control of the table's further rows.

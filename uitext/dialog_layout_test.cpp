@@ -95,7 +95,7 @@ TEST_F(DialogLayout, RowsMoveControlsAndSetFontAndTextAsTheirSectionAndKeySay) {
       {103, u"BUTTON", u"BTN_RETRY", 100, 30, 88, 21},
       {999, u"BUTTON", u"OK", 1, 1, 1, 1},  // no such control: skipped
   };
-  ResizeDialog(dialog_, font_, table, int(std::size(table)), LAYOUT_KEEP);
+  ResizeDialog(dialog_, font_, table, int(std::size(table)), kLayoutKeep);
 
   EXPECT_EQ(Snapshot(0).text, DialogText(u"TITLE", u"ERROR"));
   UiSnapshot kept = Snapshot(101);
@@ -141,7 +141,7 @@ TEST_F(DialogLayout, ModeZeroSizesByTheCaptionHeightAndDropsTopmost) {
     SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     RECT before = WindowRect();
     const DlgLayoutRow table[] = {{0, u"TITLE", u"ERROR", 500, 500, 599, 120}};
-    ResizeDialog(dialog_, nullptr, table, 1, LAYOUT_SIZE);
+    ResizeDialog(dialog_, nullptr, table, 1, kLayoutSize);
     RECT after = WindowRect();
     EXPECT_EQ(after.bottom - after.top, c.expectedHeight) << c.caption;
     EXPECT_EQ(after.right - after.left, 599);
@@ -153,7 +153,7 @@ TEST_F(DialogLayout, ModeZeroSizesByTheCaptionHeightAndDropsTopmost) {
 
 TEST_F(DialogLayout, ModeOnePlacesTheWindowAndOnlyTheLowByteCounts) {
   const DlgLayoutRow table[] = {{0, nullptr, nullptr, 12, 34, 300, 150}};
-  ResizeDialog(dialog_, nullptr, table, 1, 0x100 | LAYOUT_PLACE);
+  ResizeDialog(dialog_, nullptr, table, 1, 0x100 | kLayoutPlace);
   RECT rect = WindowRect();
   EXPECT_EQ(rect.left, 12);
   EXPECT_EQ(rect.top, 34);

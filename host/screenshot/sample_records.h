@@ -17,12 +17,12 @@ struct SampleRecords {
 
   SampleRecords() { port.name = name; }
   IniPort* Ipp() {
-    port.protocol = PROTOCOL_IPP;
+    port.protocol = kProtocolIpp;
     port.settings = &ipp;
     return &port;
   }
   IniPort* Mail() {
-    port.protocol = PROTOCOL_SMTP;
+    port.protocol = kProtocolSmtp;
     port.settings = &smtp;
     CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"alice@example.com");
     CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.com");

@@ -34,10 +34,10 @@ class QtViewPrompts : public QtViewTest {
     CopyWide(smtp.serverName, std::size(smtp.serverName), u"mail.test");
     CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"office@example.test");
     CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.test");
-    ASSERT_TRUE(CreateRegPortInfo(&smtp, u"MAIL_P1", PROTOCOL_SMTP));
+    ASSERT_TRUE(CreateRegPortInfo(&smtp, u"MAIL_P1", kProtocolSmtp));
     SplSemLock lock;
-    ipp_ = CreatePortEntry(&ipp, u"IPP_P1", PROTOCOL_IPP);
-    mail_ = CreatePortEntry(&smtp, u"MAIL_P1", PROTOCOL_SMTP);
+    ipp_ = CreatePortEntry(&ipp, u"IPP_P1", kProtocolIpp);
+    mail_ = CreatePortEntry(&smtp, u"MAIL_P1", kProtocolSmtp);
     ASSERT_NE(ipp_, nullptr);
     ASSERT_NE(mail_, nullptr);
     CopyWide(Smtp()->subject, std::size(Smtp()->subject), u"Weekly report");
@@ -84,7 +84,7 @@ TEST_F(QtViewPrompts, ClickOnRetryEndsTheRetryPromptWithOne) {
     return ipp_->retryOpen == 0;
   }));
   SplSemLock lock;
-  EXPECT_EQ(ipp_->retryAnswer, RETRY_ANSWER_RETRY);
+  EXPECT_EQ(ipp_->retryAnswer, kRetryAnswerRetry);
 }
 
 TEST_F(QtViewPrompts, CredentialsTypedInThePasswordPromptTurnOnBasicAuthentication) {
