@@ -2,9 +2,7 @@
 #include "testing/cups_daemon.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,16 +11,12 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "testing/listening_daemon.h"
 #include "testing/loopback_port.h"
 #include "testing/run_program.h"
 
-extern char** environ;
-
 namespace {
-
-using Steady = std::chrono::steady_clock;
 
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kUnshare = "/usr/bin/unshare";
@@ -142,32 +136,8 @@ bool CupsDaemon::Start(WORD port) {
                  "-s",
                  dir_.file("cups-files.conf")};
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, dir_.file("out").c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (pid <= 0) return false;
-
-  Steady::time_point deadline = Steady::now() + kStartWait;
-  while (Steady::now() < deadline) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) return false;  // it ended: the port was taken
-    if (IsListening(port)) {
-      pid_ = pid;
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  return false;
+  pid_ = StartListeningDaemon(program, arguments, dir_.file("out"), port, kStartWait);
+  return pid_ > 0;
 }
 
 std::string CupsDaemon::uri(const std::string& queue) const {

@@ -1,25 +1,19 @@
 // A real HTTP proxy for tests: tinyproxy on loopback.
 #include "testing/tiny_proxy.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
+#include "testing/listening_daemon.h"
 #include "testing/loopback_port.h"
 
-extern char** environ;
-
 namespace {
-
-using Steady = std::chrono::steady_clock;
 
 constexpr const char* kTinyProxy = "/usr/bin/tinyproxy";
 constexpr auto kStartWait = std::chrono::seconds(60);
@@ -49,32 +43,8 @@ bool TinyProxy::Start(WORD port) {
     if (!config) return false;
   }
   std::vector<std::string> arguments = {"tinyproxy", "-d", "-c", dir_.file("tinyproxy.conf")};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, dir_.file("out").c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, kTinyProxy, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (pid <= 0) return false;
-
-  Steady::time_point deadline = Steady::now() + kStartWait;
-  while (Steady::now() < deadline) {
-    if (waitpid(pid, nullptr, WNOHANG) != 0) return false;  // it ended: the port was taken
-    if (IsListening(port)) {
-      pid_ = pid;
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  return false;
+  pid_ = StartListeningDaemon(kTinyProxy, arguments, dir_.file("out"), port, kStartWait);
+  return pid_ > 0;
 }
 
 std::string TinyProxy::address() const {
