@@ -51,19 +51,23 @@ postscript() {
   printf '%s\n' '%!PS-Adobe-3.0' '%%Pages: 1' '%%EndComments' '%%Page: 1 1' \
     '/Helvetica findfont 10 scalefont setfont' \
     '72 720 moveto (Harbrane IPP benchmark) show' 'showpage' >"$1"
-  local body=$(($2 - $(stat -c %s "$1") - 7))
+  local body
+  body=$(($2 - $(stat -c %s "$1") - 7))
   # The last pipe closes early: the others end on SIGPIPE.
   (set +o pipefail; head -c $((body * 3 / 4 + 4096)) /dev/urandom | base64 -w 76 |
     sed 's/^/%/' | head -c "$body" >>"$1")
   printf '\n%%%%EOF\n' >>"$1"
   [ "$(stat -c %s "$1")" = "$2" ] || { echo "could not make a $2-byte document" >&2; exit 1; }
 }
-# The jobs, read once more so that every tool reads them from the page cache.
-postscript "$work/job" "$size"
-postscript "$work/job-small" "$small"
-job_size=$size
-job_sha=$(sha256sum <"$work/job" | cut -d' ' -f1)
-small_sha=$(sha256sum <"$work/job-small" | cut -d' ' -f1)
+# The jobs: the full-size one, one of 64 MiB for the memory and one of 4 KiB for the time
+# that a job takes whatever its size; read once more so that every tool reads them from the
+# page cache.
+declare -A job_bytes job_digest
+for job in job:$size job-small:$small job-tiny:4096; do
+  postscript "$work/${job%%:*}" "${job#*:}"
+  job_bytes[${job%%:*}]=${job#*:}
+  job_digest[${job%%:*}]=$(sha256sum <"$work/${job%%:*}" | cut -d' ' -f1)
+done
 
 # The printer: ippeveprinter taking PDF and PostScript, printing with /bin/true and keeping
 # what it took in its spool folder, with a D-Bus bus of its own as it wants one.
@@ -124,7 +128,8 @@ kept_document() { # HASH
   find "$work/spool" -type f -delete
 }
 
-# The tools: NAME JOB COMMAND..., JOB the file that COMMAND prints (job or job-small).
+# The tools: NAME JOB COMMAND..., JOB the file that COMMAND prints (job, job-small or
+# job-tiny).
 declare -A tool_job tool_command tool_failed
 tool() {
   local name=$1
@@ -143,10 +148,8 @@ run() {
     2> >(tail -c 2000 >"$work/$name.log") || true
   if printer_idle; then result=$(kept_document "$hash"); else result="0 printer-still-busy"; fi
   read -r wall cpu peak status <"$work/figures"
-  if [ "${tool_job[$name]}" = job-small ]; then want="$small -"; else want="$job_size -"; fi
-  if [ "$hash" = 1 ]; then
-    if [ "${tool_job[$name]}" = job-small ]; then want="$small $small_sha"; else want="$job_size $job_sha"; fi
-  fi
+  want="${job_bytes[${tool_job[$name]}]} -"
+  [ "$hash" = 1 ] && want="${job_bytes[${tool_job[$name]}]} ${job_digest[${tool_job[$name]}]}"
   if [ "$status" != 0 ] || [ "$result" != "$want" ]; then
     echo "  $name failed: exit status $status, kept \"${result:-nothing}\", wanted \"$want\"" >&2
     tail -3 "$work/$name.log" >&2 || true
@@ -176,8 +179,12 @@ done
 # harbrane print does.
 tool ipp_cups job env DEVICE_URI="$printer?waitjob=false" "$backend" 1 root bench 1 "" "$work/job"
 tool ipp_cups_wait job env DEVICE_URI="$printer" "$backend" 1 root bench 1 "" "$work/job"
+tool tiny_harbrane job-tiny "$harbrane" print --port BENCH_LEN_DIRECT "$work/job-tiny"
+tool tiny_cups job-tiny env DEVICE_URI="$printer?waitjob=false" "$backend" 1 root bench 1 "" \
+  "$work/job-tiny"
 
-tools=(ipp_BENCH_LEN_DIRECT ipp_BENCH_CHUNK_DIRECT ipp_cups ipp_BENCH_LEN ipp_BENCH_CHUNK ipp_cups_wait)
+tools=(ipp_BENCH_LEN_DIRECT ipp_BENCH_CHUNK_DIRECT ipp_cups ipp_BENCH_LEN ipp_BENCH_CHUNK ipp_cups_wait
+  tiny_harbrane tiny_cups)
 echo "IPP: ${#tools[@]} tools, a check round and $rounds timed rounds" >&2
 rounds "${tools[@]}"
 # The memory of a small job, for comparison: one checked run of each port.
@@ -197,14 +204,30 @@ row "harbrane Content-Length, spool" ipp_BENCH_LEN
 row "harbrane chunked, spool" ipp_BENCH_CHUNK
 row "CUPS ipp backend" ipp_cups
 row "CUPS ipp backend, waitjob" ipp_cups_wait
+row "harbrane Content-Length, 4 KiB" tiny_harbrane
+row "CUPS ipp backend, 4 KiB" tiny_cups
 echo "  harbrane without a spool: --non-spool, sent while read; spool: copied first (Content-"
 echo "  Length from the copy) or beside the sending (chunked). CUPS: waitjob=false, ends when"
 echo "  the printer took the document as harbrane does; waitjob: also polls until printed."
+echo "  4 KiB: the time a job takes whatever its size."
 ratio "wall harbrane Content-Length/CUPS" 1.10 "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane chunked/CUPS" 1.10 "$(w ipp_BENCH_CHUNK_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane Content-Length, spool/CUPS" 1.10 "$(w ipp_BENCH_LEN)" "$(w ipp_cups)"
 ratio "wall harbrane chunked, spool/CUPS" 1.10 "$(w ipp_BENCH_CHUNK)" "$(w ipp_cups)"
 ratio "wall harbrane Content-Length/CUPS waitjob" "" "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups_wait)"
+# sized NAME TINY: the median wall time of NAME less that of TINY, empty when one is missing.
+sized() {
+  local a b
+  a=$(w "$1")
+  b=$(w "$2")
+  [ -n "$a" ] && [ -n "$b" ] && awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f\n", a - b }'
+  return 0
+}
+echo "  Less the time of a 4 KiB job, what the size adds:"
+ratio "wall - 4 KiB job, Content-Length/CUPS" "" "$(sized ipp_BENCH_LEN_DIRECT tiny_harbrane)" \
+  "$(sized ipp_cups tiny_cups)"
+ratio "wall - 4 KiB job, chunked/CUPS" "" "$(sized ipp_BENCH_CHUNK_DIRECT tiny_harbrane)" \
+  "$(sized ipp_cups tiny_cups)"
 ratio "CPU  harbrane Content-Length/CUPS" "" "$(c ipp_BENCH_LEN_DIRECT)" "$(c ipp_cups)"
 ratio "CPU  harbrane chunked/CUPS" "" "$(c ipp_BENCH_CHUNK_DIRECT)" "$(c ipp_cups)"
 ratio "CPU  harbrane Content-Length, spool/CUPS" "" "$(c ipp_BENCH_LEN)" "$(c ipp_cups)"
