@@ -43,7 +43,9 @@ row() {
   printf '  %-30s %-20s %-20s %s\n' "$1" "$(figure "$2" 1)" "$(figure "$2" 2)" "$(figure "$2" 3 1024)"
 }
 
-# ratio LABEL AIM A B: A/B of the medians, with the aim (at most AIM) and whether it is met.
+# ratio LABEL AIM A B: A/B of the medians, with the aim (at most AIM) and whether it is met;
+# a ratio next to an aim shows three decimals, so that one just above it does not read as
+# equal to it.
 ratio() {
   if [ -z "${3:-}" ] || [ -z "${4:-}" ]; then
     printf '  %-44s %8s\n' "$1" -
@@ -53,5 +55,5 @@ ratio() {
     if (b <= 0) b = 0.0005
     r = a / b
     if (aim == "") { printf "  %-44s %7.2fx\n", l, r; exit }
-    printf "  %-44s %7.2fx   aim <= %sx: %s\n", l, r, aim, (r <= aim ? "met" : "not met") }'
+    printf "  %-44s %7.3fx  aim <= %sx: %s\n", l, r, aim, (r <= aim ? "met" : "not met") }'
 }
