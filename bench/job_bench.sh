@@ -27,7 +27,8 @@ bin="$(realpath "${HARBRANE_BUILD:-build}/bin")"
 harbrane="$bin/harbrane"
 rounds=${ROUNDS:-5}
 size=$((${SIZE_MIB:-1024} * 1048576))
-small=$((64 * 1048576))
+# The memory check's job: the first 64 MiB, or all of a smaller job.
+small=$((size < 64 * 1048576 ? size : 64 * 1048576))
 for program in "$harbrane" "$bin/measure_run" "$bin/raw_sink" "$bin/lpd_sink" \
   "$bin/sendfile_client" /usr/bin/socat /usr/lib/cups/backend/socket; do
   [ -x "$program" ] || { echo "$program is missing (bash scripts/setup.sh builds and installs)" >&2; exit 2; }
@@ -262,6 +263,6 @@ mem() {
   if [ -z "$k" ]; then printf '  %-30s %8s\n' "$1" -; return 0; fi
   awk -v l="$1" -v k="$k" 'BEGIN { printf "  %-30s %6.1f MiB   %s\n", l, k / 1024, (k < 16384 ? "met" : "not met") }'
 }
-mem "64 MiB job" mem_small
+mem "$((small / 1048576)) MiB job" mem_small
 mem "$mib MiB job" raw_harbrane
 exit "$failed"
