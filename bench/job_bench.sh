@@ -21,12 +21,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. bench/lib.sh
 
 bin="$(realpath "${HARBRANE_BUILD:-build}/bin")"
 harbrane="$bin/harbrane"
 rounds=${ROUNDS:-5}
 size=$((${SIZE_MIB:-1024} * 1048576))
-small=$((64 * 1048576))
+# The memory check's job: the first 64 MiB, or all of a smaller job.
+small=$((size < 64 * 1048576 ? size : 64 * 1048576))
 for program in "$harbrane" "$bin/measure_run" "$bin/raw_sink" "$bin/lpd_sink" \
   "$bin/sendfile_client" /usr/bin/socat /usr/lib/cups/backend/socket; do
   [ -x "$program" ] || { echo "$program is missing (bash scripts/setup.sh builds and installs)" >&2; exit 2; }
@@ -133,15 +135,6 @@ run() {
   return 0
 }
 
-# rounds TOOL...: the check round, then the timed rounds with the order rotated.
-rounds() {
-  local tools=("$@") n=$# r i
-  for name in "${tools[@]}"; do run "$name" 1 0; done
-  for r in $(seq 0 $((rounds - 1))); do
-    for i in $(seq 0 $((n - 1))); do run "${tools[$(((r + i) % n))]}" 0 1; done
-  done
-}
-
 # RAW: every tool into the splicing sink.
 "$harbrane" add-port raw --name BENCH_RAW --host 127.0.0.1 --port-num "$raw_port"
 tool raw_harbrane raw_sink "$harbrane" print --port BENCH_RAW "$work/job"
@@ -212,40 +205,6 @@ if [ -z "$lpr" ]; then
   fi
 fi
 
-# Output. figure NAME COLUMN: "median (min..max)"; median NAME COLUMN: the median alone.
-median() {
-  [ -s "$work/$1.runs" ] && [ -z "${tool_failed[$1]:-}" ] || return 0
-  awk -v c="$2" '{ print $c }' "$work/$1.runs" | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%.3f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-figure() {
-  if [ -n "${tool_failed[$1]:-}" ]; then echo "failed"; return 0; fi
-  [ -s "$work/$1.runs" ] || { echo "-"; return 0; }
-  local scale=${3:-1}
-  awk -v c="$2" -v s="$scale" '{ print $c / s }' "$work/$1.runs" | sort -g |
-    awk '{ v[NR] = $1 } END {
-      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-      printf "%.2f (%.2f..%.2f)\n", m, v[1], v[NR] }'
-}
-header() { printf '  %-30s %-20s %-20s %s\n' "" "wall s" "CPU s" "peak MiB"; }
-row() { # LABEL NAME
-  printf '  %-30s %-20s %-20s %s\n' "$1" "$(figure "$2" 1)" "$(figure "$2" 2)" "$(figure "$2" 3 1024)"
-}
-# ratio LABEL AIM A B: A/B of the medians, with the aim (at most AIM) and whether it is met.
-ratio() {
-  if [ -z "${3:-}" ] || [ -z "${4:-}" ]; then
-    printf '  %-44s %8s\n' "$1" -
-    return 0
-  fi
-  awk -v l="$1" -v a="$3" -v b="$4" -v aim="$2" 'BEGIN {
-    if (b <= 0) b = 0.0005
-    r = a / b
-    if (aim == "") { printf "  %-44s %7.2fx\n", l, r; exit }
-    printf "  %-44s %7.2fx   aim <= %sx: %s\n", l, r, aim, (r <= aim ? "met" : "not met") }'
-}
-w() { median "$1" 1; }
-c() { median "$1" 2; }
-
 mib=$((size / 1048576))
 echo
 echo "Harbrane Port job benchmark: jobs of $mib MiB, $rounds timed rounds per tool after a"
@@ -304,6 +263,6 @@ mem() {
   if [ -z "$k" ]; then printf '  %-30s %8s\n' "$1" -; return 0; fi
   awk -v l="$1" -v k="$k" 'BEGIN { printf "  %-30s %6.1f MiB   %s\n", l, k / 1024, (k < 16384 ? "met" : "not met") }'
 }
-mem "64 MiB job" mem_small
+mem "$((small / 1048576)) MiB job" mem_small
 mem "$mib MiB job" raw_harbrane
 exit "$failed"
