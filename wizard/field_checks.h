@@ -69,6 +69,10 @@ BOOL IsPrinterUrl(HWND page, IppPort* port);
 // each free of its set; "INVALID_USERNAME", "INVALID_FROMADDR" or "INVALID_SERVNAME" for the
 // first refused. Stores SenderName, SenderAddr and ServerName of the working SmtpPort.
 BOOL IsAccountInfo(HWND page);
+// The Test button: the SMTP server field (321) as IsAccountInfo checks it, then SendPing under
+// the wait cursor; "PING_SUCCESS" (information icon) or "PING_FAILED" (exclamation icon), both
+// with title "TITLE_NM" and the server name. Stores nothing; TRUE when the server answered.
+BOOL IsSMTPServer(HWND page);
 // The printer's e-mail address field (322): at most 200 characters, free of its set, and at
 // least one address between the semicolons; "INVALIDTOADDR". Stores DestAddr of the working
 // SmtpPort.

@@ -397,4 +397,31 @@ TEST_F(FieldChecks, PortName) {
   }
 }
 
+TEST_F(FieldChecks, SmtpServerTestPingsTheServer) {
+  struct Case {
+    const char16_t* server;
+    const char16_t* key;
+    const char16_t* captionKey;
+    int iconId;
+  } cases[] = {
+      {u"127.0.0.1", u"PING_SUCCESS", u"TITLE_NM", 32516},
+      {u"localhost", u"PING_SUCCESS", u"TITLE_NM", 32516},
+      {u"mail.invalid", u"PING_FAILED", u"TITLE_NM", 32515},
+      {u"mail server", u"INVALID_SERVNAME", u"TITLE", 32515},
+      {u"", u"INVALID_SERVNAME", u"TITLE", 32515},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.server));
+    bool pinged = std::u16string(c.key).rfind(u"PING", 0) == 0;
+    CheckRun run = Check(217, {{IDC_SMTP_SERVER, c.server}}, IsSMTPServer, c.key,
+                         pinged ? c.server : nullptr, c.captionKey, c.iconId);
+    EXPECT_EQ(run.result, std::u16string(c.key) == u"PING_SUCCESS" ? TRUE : FALSE);
+    if (!pinged) {
+      EXPECT_EQ(run.focus, IDC_SMTP_SERVER);
+    }
+    EXPECT_EQ(GetCursorId(GetCursor()), 32512);
+  }
+  EXPECT_EQ(std::u16string(smtp_.serverName), u"");  // the test stores nothing
+}
+
 }  // namespace

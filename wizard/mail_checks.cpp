@@ -1,7 +1,9 @@
-// The checks of the e-mail pages: sender, SMTP server and the printer's e-mail addresses.
+// The checks of the e-mail pages: sender, SMTP server (with its reachability test) and the
+// printer's e-mail addresses.
 #include <iterator>
 #include <string>
 
+#include "discovery/ping.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/ui_types.h"
@@ -53,6 +55,19 @@ BOOL IsAccountInfo(HWND page) {
   CopyWide(gpSmtpPort->senderAddr, std::size(gpSmtpPort->senderAddr), address);
   CopyWide(gpSmtpPort->serverName, std::size(gpSmtpPort->serverName), server);
   return TRUE;
+}
+
+BOOL IsSMTPServer(HWND page) {
+  std::u16string server;
+  if (!ReadServer(page, &server)) return RefuseField(page, u"INVALID_SERVNAME", IDC_SMTP_SERVER);
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  std::string host;
+  BOOL answered = ToSystemCodePage(server, &host) && SendPing(host.c_str()) ? TRUE : FALSE;
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  MessageBoxFromIni(page, u"ZULMSG.INI", u"MESSAGE", answered ? u"PING_SUCCESS" : u"PING_FAILED",
+                    u"TITLE_NM", MB_OK | (answered ? MB_ICONINFORMATION : MB_ICONEXCLAMATION),
+                    server.c_str());
+  return answered;
 }
 
 BOOL IsPrinterAddr(HWND page) {
