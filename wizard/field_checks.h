@@ -3,6 +3,7 @@
 // otherwise) and where it stores what it accepted. Each returns TRUE when accepted; a refusal
 // stores nothing and leaves the focus on the refused field with its text selected. Each runs
 // on the thread of the page (its messages are modal to it).
+// REQUIRES: the working record a check stores into (wizard_state.h) exists.
 #pragma once
 
 #include <string_view>

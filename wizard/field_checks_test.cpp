@@ -336,6 +336,51 @@ TEST_F(FieldChecks, AccountInfoRefusesTheFirstBadFieldAndPointsAtIt) {
   }
 }
 
+TEST_F(FieldChecks, EveryCharacterOfASetRefusesTheTextAndSelectsIt) {
+  struct Set {
+    const char16_t* characters;
+    size_t count;
+    int page;
+    int control;
+  } sets[] = {
+      {kSenderNameChars, 11, 217, IDC_SENDER_NAME},
+      {kSenderAddrChars, 12, 217, IDC_SENDER_ADDR},
+      {kServerChars, 15, 217, IDC_SMTP_SERVER},
+      {kPrinterAddrChars, 11, 218, IDC_PRINTER_ADDR},
+  };
+  for (const Set& set : sets) {
+    EXPECT_EQ(std::u16string(set.characters).size(), set.count);
+    AsyncCall<std::string> call([set] {
+      std::string failures;
+      RunOnPage(set.page, {}, [&](HWND page) {
+        std::u16string tried = std::u16string(set.characters) + u"\t\x7F";
+        for (char16_t c : tried) {
+          std::u16string text = std::u16string(u"ab") + c + u"cd";
+          SetDlgItemTextW(page, set.control, text.c_str());
+          SetFocus(nullptr);
+          DWORD start = 9, end = 9;
+          HWND control = GetDlgItem(page, set.control);
+          bool refused = !ChkForbiddenChar(page, text, set.characters, set.control);
+          SendMessageW(control, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+          if (!refused || GetFocus() != control || start != 0 || end != 5) {
+            failures += Utf8FromWide(std::u16string(1, c)) + " ";
+          }
+        }
+        if (!ChkForbiddenChar(page, u"", set.characters, set.control) ||
+            !ChkForbiddenChar(page, u"first.last+tag@example.test", set.characters, set.control)) {
+          failures += "plain text refused";
+        }
+        return TRUE;
+      });
+      return failures;
+    });
+    EXPECT_EQ(call.Get(), "") << Utf8FromWide(set.characters);
+  }
+  // Only the printer's addresses take the semicolon that separates them.
+  EXPECT_EQ(std::u16string(kPrinterAddrChars).find(u';'), std::u16string::npos);
+  EXPECT_NE(std::u16string(kSenderAddrChars).find(u';'), std::u16string::npos);
+}
+
 TEST_F(FieldChecks, PrinterAddressTakesSemicolonsBetweenAddresses) {
   struct Case {
     const char16_t* address;

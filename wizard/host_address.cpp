@@ -26,8 +26,9 @@ DWORD my_inet_addr(const char16_t* text) {
   if (!text) return kNotAnAddress;
   std::u16string_view rest(text);
   if (rest == u"255.255.255.255") return 0;
-  // Exactly four parts, each of one to three decimal digits with a value up to 255. Text
-  // after the fourth part, an empty part, a sign, hex or octal forms are no address.
+  // Exactly four parts, each of one to three decimal digits with a value up to 255 (a leading
+  // zero is read as decimal). Text after the fourth part, an empty part, a sign or a hex
+  // form is no address.
   DWORD address = 0;
   for (int part = 0; part < 4; ++part) {
     size_t dot = rest.find(u'.');
