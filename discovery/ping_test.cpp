@@ -92,7 +92,7 @@ TEST(Ping, OnlyAnEchoReplyToThisProcessCounts) {
       {"an echo request", Datagram(20, 8, own), -1, 0},
       {"destination unreachable", Datagram(20, 3, own), -1, 0},
       {"shorter than header and 8 bytes", Datagram(20, 0, own), 27, 0},
-      {"options longer than the datagram", Datagram(60, 0, own, 0), 40, 0},
+      {"options longer than the datagram", Datagram(60, 0, own), 40, 0},
       {"empty", Datagram(20, 0, own), 0, 0},
   };
   SocketAddress from{};
