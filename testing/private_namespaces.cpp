@@ -73,7 +73,8 @@ bool AddSilentTestHost(int* listener, std::string* error) {
     close(client);
     return Fail("unshare(CLONE_NEWNET) for the host", error);
   }
-  int host = open("/proc/self/ns/net", O_RDONLY);  // inherited by ip, which moves the peer
+  // ip finds it by this process's /proc path of the descriptor.
+  int host = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
   bool made = host >= 0 &&
               Run("ip link set lo up && echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all", error);
   if (made) {
