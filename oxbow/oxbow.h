@@ -30,7 +30,7 @@ OXBOW_EXPORT BOOL FindFromKeyList(const BYTE* mac);
 // Sets how events are reported: only kEventsByCallback, with the callback (null stops the
 // reports). kChannelSuccess, or kChannelFailure for another mode (the earlier setting stays).
 OXBOW_EXPORT LONG SetASyncEventMFP(HWND window, int mode, DiscoveryEventCallback callback);
-// Opens the channel for the window (an open one is kept); kChannelSuccess.
+// Opens the channel (one open already stays open); kChannelSuccess.
 OXBOW_EXPORT LONG OpenSockMFP(HWND window);
 // Asks for discovery on the local network (null) or at a 4-byte IPv4 broadcast address in
 // network order. kChannelSuccess while the channel is open, else kChannelFailure.
