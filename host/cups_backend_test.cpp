@@ -173,6 +173,19 @@ class CupsBackend : public Print {
 
   std::string SchedulerLog() { return ReadWholeFile(scheduler_->folder() + "/log"); }
 
+  // The scheduler's log once it holds the text (or after kSchedulerWait). A backend's exit
+  // is logged only after its last message has been taken: a state that message set can be
+  // seen first.
+  std::string WaitForSchedulerLog(const std::string& text) {
+    Steady::time_point deadline = Steady::now() + kSchedulerWait;
+    std::string log = SchedulerLog();
+    while (log.find(text) == std::string::npos && Steady::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      log = SchedulerLog();
+    }
+    return log;
+  }
+
   // The files a job may leave behind: CUPS's document files ("d" files in its spool folder)
   // and every file in the temporary folder it gives the backends (where the monitor spools).
   std::vector<std::string> LeftInSpoolFolders() {
@@ -475,7 +488,8 @@ TEST_F(CupsBackend, AJobThePortGivesUpOnIsTriedAgainByCups) {
   const std::string reason = "did not reach the printer on port \"GIVEUP\"";
   std::string state = WaitForPrinterState("G", {reason});
   ASSERT_NE(state.find(reason), std::string::npos) << state << SchedulerLog();
-  EXPECT_NE(SchedulerLog().find("Backend returned status 6"), std::string::npos);
+  const std::string retryLater = "Backend returned status 6";
+  EXPECT_NE(WaitForSchedulerLog(retryLater).find(retryLater), std::string::npos);
 
   PeerScript sink = SinkPeer();
   sink.port = printerPort;
