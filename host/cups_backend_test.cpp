@@ -173,6 +173,19 @@ class CupsBackend : public Print {
 
   std::string SchedulerLog() { return ReadWholeFile(scheduler_->folder() + "/log"); }
 
+  // The scheduler's log once it holds the text (or after kSchedulerWait). A backend's exit
+  // is logged only after its last message has been taken: a state that message set can be
+  // seen first.
+  std::string WaitForSchedulerLog(const std::string& text) {
+    Steady::time_point deadline = Steady::now() + kSchedulerWait;
+    std::string log = SchedulerLog();
+    while (log.find(text) == std::string::npos && Steady::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      log = SchedulerLog();
+    }
+    return log;
+  }
+
   // The files a job may leave behind: CUPS's document files ("d" files in its spool folder)
   // and every file in the temporary folder it gives the backends (where the monitor spools).
   std::vector<std::string> LeftInSpoolFolders() {
@@ -433,6 +446,11 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
            (jobs[0].status & JOB_STATUS_SPOOLING) == 0;
   });
   ASSERT_EQ(jobs.size(), 1u) << SchedulerLog();
+  // The queue says why the job waits.
+  const std::string waiting = "waits: The job could not be sent to the printer.";
+  std::string state = WaitForPrinterState("W", {waiting, "offline-report"});
+  EXPECT_NE(state.find(waiting), std::string::npos) << state << SchedulerLog();
+  EXPECT_NE(state.find("offline-report"), std::string::npos) << state;
 
   PeerScript sink = SinkPeer();
   sink.port = printerPort;
@@ -443,6 +461,8 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   EXPECT_EQ(connection.sha256, Sha256Hex(data));
   ASSERT_TRUE(WaitUntilDone("W")) << SchedulerLog();
   EXPECT_EQ(JobState("W", job), "completed");
+  EXPECT_EQ(WaitForPrinterState("W", {"idle", "Alerts: none"}).find("offline-report"),
+            std::string::npos);
   EXPECT_EQ(printer.Connections().size(), 1u);
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
@@ -468,7 +488,8 @@ TEST_F(CupsBackend, AJobThePortGivesUpOnIsTriedAgainByCups) {
   const std::string reason = "did not reach the printer on port \"GIVEUP\"";
   std::string state = WaitForPrinterState("G", {reason});
   ASSERT_NE(state.find(reason), std::string::npos) << state << SchedulerLog();
-  EXPECT_NE(SchedulerLog().find("Backend returned status 6"), std::string::npos);
+  const std::string retryLater = "Backend returned status 6";
+  EXPECT_NE(WaitForSchedulerLog(retryLater).find(retryLater), std::string::npos);
 
   PeerScript sink = SinkPeer();
   sink.port = printerPort;
