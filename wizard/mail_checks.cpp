@@ -1,0 +1,83 @@
+// The checks of the e-mail pages: sender, SMTP server (with its reachability test) and the
+// printer's e-mail addresses.
+#include <iterator>
+#include <string>
+
+#include "discovery/ping.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "platform/ui/ui_types.h"
+#include "uitext/dialog_layout.h"
+#include "uitext/ini_text.h"
+#include "wizard/check_support.h"
+#include "wizard/field_checks.h"
+#include "wizard/wizard_state.h"
+
+namespace {
+
+constexpr size_t kSenderNameLength = 255;
+constexpr size_t kSenderAddrLength = 64;
+constexpr size_t kServerLength = 32;
+constexpr size_t kDestAddrLength = 200;
+
+// A text field that must hold no character of the set and be at most length long (and, when
+// required, not empty).
+bool IsFieldFree(HWND page, const std::u16string& text, const char16_t* set, int control,
+                 size_t length, bool required) {
+  if ((required && text.empty()) || text.size() > length) {
+    EditBox_SetFocus(page, control);
+    return false;
+  }
+  return ChkForbiddenChar(page, text, set, control);
+}
+
+// The server field as the account check and the Test button take it.
+bool ReadServer(HWND page, std::u16string* server) {
+  *server = FieldText(page, IDC_SMTP_SERVER);
+  return IsFieldFree(page, *server, kServerChars, IDC_SMTP_SERVER, kServerLength, true);
+}
+
+}  // namespace
+
+BOOL IsAccountInfo(HWND page) {
+  // A sender name is optional: the mail then names the sender by the address alone.
+  std::u16string name = FieldText(page, IDC_SENDER_NAME);
+  if (!IsFieldFree(page, name, kSenderNameChars, IDC_SENDER_NAME, kSenderNameLength, false)) {
+    return RefuseField(page, u"INVALID_USERNAME", IDC_SENDER_NAME);
+  }
+  std::u16string address = FieldText(page, IDC_SENDER_ADDR);
+  if (!IsFieldFree(page, address, kSenderAddrChars, IDC_SENDER_ADDR, kSenderAddrLength, true)) {
+    return RefuseField(page, u"INVALID_FROMADDR", IDC_SENDER_ADDR);
+  }
+  std::u16string server;
+  if (!ReadServer(page, &server)) return RefuseField(page, u"INVALID_SERVNAME", IDC_SMTP_SERVER);
+  CopyWide(gpSmtpPort->senderName, std::size(gpSmtpPort->senderName), name);
+  CopyWide(gpSmtpPort->senderAddr, std::size(gpSmtpPort->senderAddr), address);
+  CopyWide(gpSmtpPort->serverName, std::size(gpSmtpPort->serverName), server);
+  return TRUE;
+}
+
+BOOL IsSMTPServer(HWND page) {
+  std::u16string server;
+  if (!ReadServer(page, &server)) return RefuseField(page, u"INVALID_SERVNAME", IDC_SMTP_SERVER);
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  std::string host;
+  BOOL answered = ToSystemCodePage(server, &host) && SendPing(host.c_str()) ? TRUE : FALSE;
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  MessageBoxFromIni(page, u"ZULMSG.INI", u"MESSAGE", answered ? u"PING_SUCCESS" : u"PING_FAILED",
+                    u"TITLE_NM", MB_OK | (answered ? MB_ICONINFORMATION : MB_ICONEXCLAMATION),
+                    server.c_str());
+  return answered;
+}
+
+BOOL IsPrinterAddr(HWND page) {
+  std::u16string list = FieldText(page, IDC_PRINTER_ADDR);
+  // Semicolons separate the addresses; a list of nothing but them names no one to send to.
+  bool named = list.find_first_not_of(u';') != std::u16string::npos;
+  if (!named ||
+      !IsFieldFree(page, list, kPrinterAddrChars, IDC_PRINTER_ADDR, kDestAddrLength, true)) {
+    return RefuseField(page, u"INVALIDTOADDR", IDC_PRINTER_ADDR);
+  }
+  CopyWide(gpSmtpPort->destAddr, std::size(gpSmtpPort->destAddr), list);
+  return TRUE;
+}
