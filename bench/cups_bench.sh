@@ -24,7 +24,9 @@
 # failed and its figures are not used. Then come the timed rounds, the tools interleaved and
 # their order rotated each round, so that a machine that is busy with other work meanwhile
 # burdens them alike; each timed round checks the count of bytes that arrived (socat into a
-# pipe to wc -c; the size of BSD lpd's data file).
+# pipe to wc -c; the size of BSD lpd's data file). Before each run the dirty pages of the
+# previous ones (the job's copies in the scheduler's spool, at BSD lpd and in harbrane's
+# spool file) are written out, untimed, so that no run pays for the one before it.
 #
 #   bash bench/cups_bench.sh    ROUNDS (default 5): timed rounds per tool
 #                               SIZE_MIB (default 1024): the job's size; the memory is
@@ -193,14 +195,17 @@ tool() {
 
 # run NAME HASH FIGURES: one job through the tool's queue; it must arrive whole (by its
 # SHA-256 when HASH is 1, by its size otherwise). FIGURES 1 keeps the figures of the run as
-# "LP_TO_DONE_S CPU_S PEAK_KIB BACKEND_S".
+# "LP_TO_DONE_S CPU_S PEAK_KIB BACKEND_S LP_S SCHEDULER_S", the last the part of the first
+# that is neither lp's nor the backend's.
 run() {
   local name=$1 hash=$2 keep=$3 queue=${tool_queue[$1]} job=${tool_job[$1]}
-  local start end="" reply id result want wall="" cpu peak status=none
+  local start submitted end="" reply id result want wall="" cpu peak status=none
   [ -z "${tool_failed[$name]:-}" ] || return 0
   [ "${tool_peer[$name]}" = raw ] && start_sink "$hash"
+  sync
   start=$EPOCHREALTIME
   reply=$(lp -h "$server" -d "$queue" "$work/$job" 2>&1) || true
+  submitted=$EPOCHREALTIME
   id=$(sed -n "s/^request id is $queue-\([0-9]*\) .*/\1/p" <<<"$reply")
   if [ -n "$id" ] && job_done "$queue" "$id"; then end=$EPOCHREALTIME; fi
   [ -n "$id" ] && [ -s "$work/figures/$id" ] && read -r wall cpu peak status <"$work/figures/$id"
@@ -219,8 +224,9 @@ run() {
     failed=1
     return 0
   fi
-  [ "$keep" = 1 ] && awk -v s="$start" -v e="$end" -v c="$cpu" -v p="$peak" -v b="$wall" \
-    'BEGIN { printf "%.4f %s %s %s\n", e - s, c, p, b }' >>"$work/$name.runs"
+  [ "$keep" = 1 ] && awk -v s="$start" -v u="$submitted" -v e="$end" -v c="$cpu" -v p="$peak" \
+    -v b="$wall" 'BEGIN { printf "%.4f %s %s %s %.4f %.4f\n", e - s, c, p, b, u - s, e - u - b }' \
+    >>"$work/$name.runs"
   return 0
 }
 
@@ -233,24 +239,33 @@ rounds "${tools[@]}"
 
 mib=$((size / 1048576))
 table_header() {
-  printf '  %-32s %-19s %-19s %-19s %s\n' "" "lp to done s" "backend s" "backend CPU s" "peak MiB"
+  printf '  %-30s %-21s %-21s %-21s %s\n' "" "lp to done s" "backend s" "backend CPU s" "peak MiB"
 }
 table_row() { # LABEL NAME
-  printf '  %-32s %-19s %-19s %-19s %s\n' "$1" "$(figure "$2" 1)" "$(figure "$2" 4)" \
+  printf '  %-30s %-21s %-21s %-21s %s\n' "$1" "$(figure "$2" 1)" "$(figure "$2" 4)" \
     "$(figure "$2" 2)" "$(figure "$2" 3 1024)"
+}
+# The parts of lp to done, medians of each: lp's run (the upload into the scheduler's spool),
+# the backend's, and the scheduler's time before and after the backend.
+parts_header() { printf '  %-30s %-10s %-10s %s\n' "lp to done in parts, medians" "lp s" "backend s" "scheduler s"; }
+parts_row() { # LABEL NAME
+  printf '  %-30s %-10s %-10s %s\n' "$1" "$(median "$2" 5)" "$(median "$2" 4)" "$(median "$2" 6)"
 }
 b() { median "$1" 4; }
 echo
 echo "Harbrane Port CUPS benchmark: a job of $mib MiB with lp through queues of a private CUPS"
 echo "scheduler, $rounds timed rounds per tool after a check round; median (min..max); lp to"
-echo "done: from lp's start until the scheduler has the job completed, the upload into its spool"
-echo "included; backend: the backend process alone, CPU = user + system, peak = maximum resident"
-echo "set (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "done: from lp's start until the scheduler has the job completed; backend: the backend"
+echo "process alone, CPU = user + system, peak = maximum resident set (load average at the end:"
+echo "$(cut -d' ' -f1-3 /proc/loadavg))"
 echo
 echo "RAW, $mib MiB to socat on 127.0.0.1"
 table_header
 table_row "harbrane:/ RAW port" raw_harbrane
 table_row "CUPS socket://" raw_cups
+parts_header
+parts_row "harbrane:/ RAW port" raw_harbrane
+parts_row "CUPS socket://" raw_cups
 ratio "wall lp to done harbrane/CUPS socket" 1.05 "$(w raw_harbrane)" "$(w raw_cups)"
 ratio "wall backend harbrane/CUPS socket" "" "$(b raw_harbrane)" "$(b raw_cups)"
 ratio "CPU  backend harbrane/CUPS socket" "" "$(c raw_harbrane)" "$(c raw_cups)"
@@ -260,6 +275,10 @@ table_header
 table_row "harbrane:/ LPR port, non-spool" lpr_harbrane_direct
 table_row "harbrane:/ LPR port, spooled" lpr_harbrane
 table_row "CUPS lpd://" lpr_cups
+parts_header
+parts_row "harbrane:/ LPR port, non-spool" lpr_harbrane_direct
+parts_row "harbrane:/ LPR port, spooled" lpr_harbrane
+parts_row "CUPS lpd://" lpr_cups
 echo "  non-spool: sent while read, the size known from the scheduler's file; spooled (the"
 echo "  port's default): copied whole to the port's spool file first. CUPS: sent from its file."
 ratio "wall lp to done harbrane non-spool/CUPS lpd" 1.05 "$(w lpr_harbrane_direct)" "$(w lpr_cups)"
