@@ -96,7 +96,10 @@ DWORD CreateHttpHeader(IniPort* port, char* buffer, DWORD capacity, uint64_t con
   const char* open = host && std::strchr(host, ':') ? "[" : "";
   const char* close = *open ? "]" : "";
   int serverPort = int(ipp->serverPort);
-  if (done && ipp->useProxy) {
+  // Through a proxy a plain request names the whole URL; over TLS the proxy only tunnels, and
+  // the printer gets the request as if it were reached directly.
+  const bool proxied = ipp->useProxy && !ipp->secure;
+  if (done && proxied) {
     done = Append(buffer, capacity, &used, "POST http://%s%s%s:%d%s HTTP/1.1\r\n", open, host,
                   close, serverPort, path);
   } else if (done) {
@@ -116,7 +119,7 @@ DWORD CreateHttpHeader(IniPort* port, char* buffer, DWORD capacity, uint64_t con
   } else if (done) {
     done = Append(buffer, capacity, &used,
                   "%sConnection: Keep-Alive\r\nContent-Length: %" PRIu64 "\r\n\r\n",
-                  ipp->useProxy ? "Proxy-" : "", contentLength);
+                  proxied ? "Proxy-" : "", contentLength);
   }
   FreeSplMem(path);
   FreeSplMem(host);
