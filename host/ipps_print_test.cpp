@@ -112,6 +112,43 @@ TEST_F(IppsPrint, JobsArriveByteForByteAtACupsQueueOverTlsWithBasicAuthenticatio
       << shown.out;
 }
 
+// show tells of a password that goes in clear: Basic authentication over http:// or ipp://.
+TEST_F(IppsPrint, ShowWarnsOfAPasswordSentUnencrypted) {
+  // Nobody listens on port 1: an accepted fingerprint is then taken unchecked.
+  const std::string pin(64, 'A');
+  struct Case {
+    const char* name;
+    std::string url;
+    std::vector<std::string> options;
+    bool warned;
+  } cases[] = {
+      {"CLEARIPP", "ipp://127.0.0.1:1/ipp", {"--user", "alice"}, true},
+      {"CLEARHTTP", "http://127.0.0.1:1/ipp", {"--user", "alice"}, true},
+      {"NOUSER", "ipp://127.0.0.1:1/ipp", {}, false},
+      {"TLSIPPS",
+       "ipps://127.0.0.1:1/ipp",
+       {"--user", "alice", "--accept-certificate", pin},
+       false},
+      {"TLSHTTPS",
+       "https://127.0.0.1:1/ipp",
+       {"--user", "alice", "--accept-certificate", pin},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramResult added = AddPort(c.name, c.url, c.options, {}, "secret\n");
+    ASSERT_EQ(added.status, 0) << added.err;
+    ProgramResult shown = Harbrane({"show", c.name});
+    EXPECT_EQ(shown.out.find("the password travels unencrypted") != std::string::npos, c.warned)
+        << shown.out;
+  }
+  // Without a fingerprint an unreachable TLS printer's port is not added.
+  ProgramResult unchecked = AddPort("UNCHECKED", "ipps://127.0.0.1:1/ipp");
+  EXPECT_EQ(unchecked.status, 1);
+  EXPECT_NE(unchecked.err.find("cannot check the printer's certificate"), std::string::npos)
+      << unchecked.err;
+}
+
 // The certificates a printer may present, and what becomes of add-port and of a job.
 TEST_F(IppsPrint, CertificatesAreVerifiedOrAcceptedByFingerprintAndNeverChangeSilently) {
   const TestCertificate authority = MakeTestCertificate("Harbrane Test CA", -1, 30, nullptr, true);
@@ -159,6 +196,22 @@ TEST_F(IppsPrint, CertificatesAreVerifiedOrAcceptedByFingerprintAndNeverChangeSi
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(ShownFingerprint(refused.err), own.fingerprint) << refused.err;
   EXPECT_NE(refused.err.find("self-signed"), std::string::npos) << refused.err;
+  // On a terminal the user is asked: "n" refuses the certificate, "y" accepts it.
+  auto onTerminal = [&](const std::string& answer) {
+    const std::string command =
+        Program() + " --registry " + registryPath_ + " add-port ipp --name ASKED --url " + url;
+    return RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, environment,
+                      answer + "\n");
+  };
+  ProgramResult declined = onTerminal("n");
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.out.find("Accept the certificate with SHA-256 fingerprint " + own.fingerprint),
+            std::string::npos)
+      << declined.out;
+  EXPECT_EQ(Harbrane({"show", "ASKED"}).status, 1);
+  ProgramResult confirmed = onTerminal("y");
+  EXPECT_EQ(confirmed.status, 0) << confirmed.out;
+  EXPECT_NE(Harbrane({"show", "ASKED"}).out.find("CertificateSha256"), std::string::npos);
   // A fingerprint that is not the printer's is refused as well; in lower case and without
   // colons it is the same one.
   ProgramResult wrong =

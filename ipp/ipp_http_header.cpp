@@ -23,16 +23,6 @@ bool Append(char* buffer, DWORD capacity, DWORD* used, const char* format, ...) 
   return true;
 }
 
-// Text for the request line and the Host line: no blank, control byte or DEL that would end
-// the line or the field early (RFC 9112 section 3).
-bool IsRequestLineText(const char* text) {
-  for (; *text; ++text) {
-    unsigned char c = static_cast<unsigned char>(*text);
-    if (c <= 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
-
 // "Authorization: Basic " with user name ":" password in Base64 (RFC 7617 section 2). The
 // clear text is wiped before its buffer is released.
 bool AppendAuthorization(const IppPort* ipp, char* buffer, DWORD capacity, DWORD* used) {
@@ -65,6 +55,14 @@ bool AppendAuthorization(const IppPort* ipp, char* buffer, DWORD capacity, DWORD
 }
 
 }  // namespace
+
+bool IsRequestLineText(const char* text) {
+  for (; *text; ++text) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
 
 DWORD Base64Encode(char* output, DWORD capacity, const BYTE* input, DWORD length) {
   static constexpr char kAlphabet[] =

@@ -16,15 +16,6 @@ namespace {
 
 constexpr DWORD kTunnelRequestSize = 512;
 
-// Text for the request line: no blank, control byte or DEL that would end it early.
-bool IsRequestLineText(const char* text) {
-  for (; *text; ++text) {
-    unsigned char c = static_cast<unsigned char>(*text);
-    if (c <= 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
-
 // Asks the proxy for a tunnel to the printer (RFC 9110 section 9.3.6) and reads its answer:
 // true on a 2xx reply with nothing behind it, as the printer speaks only after the client's
 // first TLS message.
