@@ -25,10 +25,29 @@ namespace {
 // The options each command accepts, beside --registry.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
-    {"add-port",
-     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
-      "proxy", "system-proxy", "chunked", "user", "server", "from", "to", "sender-name", "auth-id",
-      "password-stdin", "charset", "cover-page", "divide-size", "receipt"}},
+    {"add-port", {"name",
+                  "host",
+                  "port-num",
+                  "queue",
+                  "non-rfc-ports",
+                  "no-byte-count",
+                  "non-spool",
+                  "url",
+                  "proxy",
+                  "system-proxy",
+                  "chunked",
+                  "user",
+                  "server",
+                  "from",
+                  "to",
+                  "sender-name",
+                  "auth-id",
+                  "password-stdin",
+                  "charset",
+                  "cover-page",
+                  "divide-size",
+                  "receipt",
+                  "accept-certificate"}},
     {"show", {}},
     {"delete-port", {}},
     {"printer", {"port", "bidi"}},
@@ -80,12 +99,13 @@ int main(int argc, char** argv) {
   if (IsCupsBackendRun(argc, argv)) return RunCupsBackend(argc, argv);
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(argc, argv,
-                        {"registry", "level",    "name",        "host", "port-num", "queue",
-                         "url",      "proxy",    "server",      "from", "to",       "sender-name",
-                         "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
-                         "title",    "datatype", "view",        "lang", "folder"},
-                        &line, &error)) {
+  if (!ParseCommandLine(
+          argc, argv,
+          {"registry", "level",    "name",        "host", "port-num", "queue",
+           "url",      "proxy",    "server",      "from", "to",       "sender-name",
+           "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
+           "title",    "datatype", "view",        "lang", "folder",   "accept-certificate"},
+          &line, &error)) {
     return ReportError(error, 2);
   }
   if (line.words.empty()) {
