@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Shell functions shared by the job benchmarks (job_bench.sh, ipp_bench.sh): the rounds and
-# the report's figures. The caller sets work (a folder whose NAME.runs files hold one
+# Shell functions shared by the job benchmarks (job_bench.sh, ipp_bench.sh, mail_bench.sh): the
+# rounds and the report's figures. The caller sets work (a folder whose NAME.runs files hold one
 # "WALL_S CPU_S PEAK_KIB" line per timed run), rounds (timed rounds per tool), the associative
 # array tool_failed (NAME set for a tool whose job did not arrive whole) and a function
 # "run NAME HASH KEEP" that runs one tool once.

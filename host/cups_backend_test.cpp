@@ -433,6 +433,11 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
            (jobs[0].status & JOB_STATUS_SPOOLING) == 0;
   });
   ASSERT_EQ(jobs.size(), 1u) << SchedulerLog();
+  // The queue says why the job waits.
+  const std::string waiting = "waits: The job could not be sent to the printer.";
+  std::string state = WaitForPrinterState("W", {waiting, "offline-report"});
+  EXPECT_NE(state.find(waiting), std::string::npos) << state << SchedulerLog();
+  EXPECT_NE(state.find("offline-report"), std::string::npos) << state;
 
   PeerScript sink = SinkPeer();
   sink.port = printerPort;
@@ -443,6 +448,8 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   EXPECT_EQ(connection.sha256, Sha256Hex(data));
   ASSERT_TRUE(WaitUntilDone("W")) << SchedulerLog();
   EXPECT_EQ(JobState("W", job), "completed");
+  EXPECT_EQ(WaitForPrinterState("W", {"idle", "Alerts: none"}).find("offline-report"),
+            std::string::npos);
   EXPECT_EQ(printer.Connections().size(), 1u);
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
