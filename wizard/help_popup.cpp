@@ -72,8 +72,10 @@ HWND ShowHelpPopup(HWND page, int number) {
 INT_PTR HelpDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      // The pop-up takes the focus, so that Escape and Enter reach it.
       InitHelpDlgProc(dialog, int(lParam));
-      return TRUE;
+      SetFocus(dialog);
+      return FALSE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
       return INT_PTR(GetStockObject(WHITE_BRUSH));
@@ -84,7 +86,10 @@ INT_PTR HelpDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       PostMessageW(dialog, WM_CLOSE, 0, 0);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) DestroyWindow(dialog);
+      // OK, Cancel, or a click on the text (which lies over the whole pop-up).
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_HELP_TEXT) {
+        DestroyWindow(dialog);
+      }
       return TRUE;
     case WM_CLOSE:
       DestroyWindow(dialog);

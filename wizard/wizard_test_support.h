@@ -126,10 +126,11 @@ class WizardTest : public DialogTest {
   std::u16string Label(const char16_t* key) { return IniText(kDialogIniFile, u"BUTTON", key); }
 
   // harbrane on a registry: its output (status 0 expected).
-  static std::string Harbrane(const std::string& registry, std::vector<std::string> arguments) {
+  static std::string Harbrane(const std::string& registry, std::vector<std::string> arguments,
+                              const std::string& input = "") {
     arguments.insert(arguments.begin(), {"--registry", registry});
     ProgramResult result =
-        RunProgram(GetBuildBinFolder() + "/harbrane", arguments, {"HARBRANE_VIEW=none"});
+        RunProgram(GetBuildBinFolder() + "/harbrane", arguments, {"HARBRANE_VIEW=none"}, input);
     EXPECT_EQ(result.status, 0) << result.err;
     return result.out;
   }
@@ -138,10 +139,11 @@ class WizardTest : public DialogTest {
   std::string ShownByWizard(const std::string& name) {
     return Harbrane(registryPath_, {"show", name});
   }
-  std::string ShownByCommand(const std::string& name, std::vector<std::string> addArguments) {
+  std::string ShownByCommand(const std::string& name, std::vector<std::string> addArguments,
+                             const std::string& input = "") {
     std::string registry = dir_.file("command.db");
     addArguments.insert(addArguments.begin(), "add-port");
-    Harbrane(registry, addArguments);
+    Harbrane(registry, addArguments, input);
     return Harbrane(registry, {"show", name});
   }
 
