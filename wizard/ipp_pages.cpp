@@ -71,11 +71,7 @@ void InitIppSelectProc(HWND page) {
 
 void InitProxyServerProc(HWND page) {
   LayoutWizardPage(page, gDlgIppProxy, kProxyRows);
-  // The "on" radio titles the group frame: no wider than its text and mark.
-  char16_t text[kIniTextLength];
-  LoadStringIni(kDialogIniFile, u"BUTTON", u"RAD_ON", nullptr, text);
-  AdjusteCharactersSize(GetDlgItem(page, IDC_RAD_ON), ghDefFont, text,
-                        GetSystemMetrics(SM_CXSMICON), kRadioOnHeight);
+  FitGroupTitle(page, IDC_RAD_ON, u"RAD_ON", kRadioOnHeight);
   SendDlgItemMessageW(page, IDC_PROXY, EM_LIMITTEXT, kProxyNameLength, 0);
   SendDlgItemMessageW(page, IDC_TCP_PORT, EM_LIMITTEXT, kProxyPortLength, 0);
 
@@ -88,6 +84,7 @@ void InitProxyServerProc(HWND page) {
   if (gpIppPort->proxyPort) SetDlgItemInt(page, IDC_TCP_PORT, gpIppPort->proxyPort, FALSE);
   SetDlgItemTextW(page, IDC_PROXY, gpIppPort->proxyName);
 
+  char16_t text[kIniTextLength];
   LoadStringIni(u"ZULMSG.INI", u"MESSAGE", giIeProxy ? u"PROXY_ENABLE" : u"PROXY_DISABLE", nullptr,
                 text);
   SetDlgItemTextW(page, IDC_PROXY_INFO, text);

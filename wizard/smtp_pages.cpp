@@ -115,14 +115,6 @@ void EnableDvivdeItems(HWND page, BOOL enable) {
   }
 }
 
-// A check box that titles a group frame is as wide as its text and mark.
-void FitTitleCheck(HWND page, int id, const char16_t* key, int height) {
-  char16_t text[kIniTextLength];
-  LoadStringIni(kDialogIniFile, u"BUTTON", key, nullptr, text);
-  AdjusteCharactersSize(GetDlgItem(page, id), ghDefFont, text, GetSystemMetrics(SM_CXSMICON),
-                        height);
-}
-
 void InitSmtpWelcomeProc(HWND page) {
   Layout(page, gDlgSmtpWelcome);
   gpSmtpPort->coverPage = 1;
@@ -156,8 +148,8 @@ void InitSmtpToAdrProc(HWND page) {
 
 void InitSmtpOptionProc(HWND page) {
   Layout(page, gDlgSmtpOption);
-  FitTitleCheck(page, IDC_CHK_AUTH, u"CHK_AUTH", kAuthCheckHeight);
-  FitTitleCheck(page, IDC_CHK_DIVIDE, u"CHK_DIVIDE", kDivideCheckHeight);
+  FitGroupTitle(page, IDC_CHK_AUTH, u"CHK_AUTH", kAuthCheckHeight);
+  FitGroupTitle(page, IDC_CHK_DIVIDE, u"CHK_DIVIDE", kDivideCheckHeight);
   SendDlgItemMessageW(page, IDC_USER, EM_LIMITTEXT, kAuthLength, 0);
   SendDlgItemMessageW(page, IDC_PASSWORD, EM_LIMITTEXT, kAuthLength, 0);
   SendDlgItemMessageW(page, IDC_DIVIDE_SIZE, EM_LIMITTEXT, kDivideSizeLength, 0);

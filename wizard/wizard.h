@@ -104,6 +104,9 @@ INT_PTR SmtpOptionProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // summary page (AddPrinterPort with the working record; giCurPage 254 or 255).
 void LayoutWizardPage(HWND page, const DlgLayoutRow* table, int rows);
 void FinishWizard(HWND page, const void* settings, DWORD protocol);
+// Sizes a check box or radio button that titles a group frame to its text (key of section
+// "BUTTON") and its mark, at the height given.
+void FitGroupTitle(HWND page, int id, const char16_t* key, int height);
 // Sets the page's answer to a notification (DWLP_MSGRESULT) and reports it handled.
 INT_PTR PageHandled(HWND page);
 
