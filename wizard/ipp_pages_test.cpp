@@ -252,6 +252,12 @@ TEST_F(IppWizard, CancelDuringTheCheckEndsTheWizardAfterTheCheck) {
   EXPECT_TRUE(robot_.IsVisible(frame_, IDC_STATE));
   EXPECT_TRUE(robot_.IsVisible(frame_, IDC_EARTH));
   EXPECT_EQ(robot_.Focus(frame_), IDCANCEL);
+  EXPECT_EQ(robot_.Style(frame_, IDC_WIZ_NEXT) & BS_DEFPUSHBUTTON, 0u);
+  // A Next that reaches the frame while the check runs starts no second one.
+  SendMessageW(frame_, WM_COMMAND, IDC_WIZ_NEXT, 0);
+  SendMessageW(frame_, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(Shown(), kPagePrinterUrl);
+  EXPECT_EQ(silent.Connections().size(), 1u);
   int first = robot_.ImageResourceId(frame_, IDC_EARTH);
   EXPECT_GE(first, 107);
   EXPECT_LE(first, 116);

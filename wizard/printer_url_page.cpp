@@ -187,7 +187,7 @@ void CollectPrinterUrlResult(HWND page) {
 }
 
 void OnPrinterUrlNext(HWND page) {
-  if (!IsPrinterUrl(page, &gCheckIpp)) return;
+  if (ghCheckThread || !IsPrinterUrl(page, &gCheckIpp)) return;  // one check at a time
   RotationEarth(page, IDC_EARTH, FALSE);
   SetTimer(page, kAnimationTimer, kAnimationInterval, nullptr);
   EnablePrinterUrlItems(page, FALSE);

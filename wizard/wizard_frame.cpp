@@ -54,8 +54,10 @@ void SetNextLabel(HWND frame, const char16_t* key) {
   SetDlgItemTextW(frame, IDC_WIZ_NEXT, text);
 }
 
-// After Back or Next: Next is the default button again, Back and Cancel plain ones.
+// After Back or Next: Next is the default button again, Back and Cancel plain ones; while a
+// page has locked Next (the printer-URL check runs) the styles stay as the page set them.
 void ResetButtonStyles(HWND frame) {
+  if (!IsWindowEnabled(GetDlgItem(frame, IDC_WIZ_NEXT))) return;
   SendDlgItemMessageW(frame, IDC_WIZ_NEXT, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
   SendDlgItemMessageW(frame, IDC_WIZ_BACK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
   SendDlgItemMessageW(frame, IDCANCEL, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
@@ -70,6 +72,8 @@ void OnBack(HWND frame) {
 }
 
 void OnNext(HWND frame) {
+  // Enter reaches the frame also while a page has locked Next.
+  if (!IsWindowEnabled(GetDlgItem(frame, IDC_WIZ_NEXT))) return;
   int before = giCurPage;
   SendMessageW(ghPage[giCurPage], WM_WIZ_NEXT, 0, 0);
   ResetButtonStyles(frame);

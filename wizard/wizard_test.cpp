@@ -52,9 +52,10 @@ TEST_F(Wizard, RawPagesBackAndNextEndInThePortTheCommandStores) {
   EXPECT_FALSE(robot_.IsVisible(frame_, IDC_QUEUE));
   EXPECT_EQ(robot_.Focus(frame_), IDC_ADDRESS);
   ASSERT_TRUE(Fill(IDC_ADDRESS, u"127.0.0.1"));
-  // Back keeps the RAW address.
+  // Back keeps the RAW address, and leaves Next the default button.
   ASSERT_TRUE(Back());
   EXPECT_EQ(Shown(), kPageProtocol);
+  EXPECT_EQ(robot_.DefaultButton(frame_), IDC_WIZ_NEXT);
   ASSERT_TRUE(Next());
   EXPECT_EQ(robot_.Text(frame_, IDC_ADDRESS), u"127.0.0.1");
   ASSERT_TRUE(Fill(IDC_TCP_PORT, u"9101"));
