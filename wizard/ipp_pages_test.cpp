@@ -268,4 +268,26 @@ TEST_F(IppWizard, CancelDuringTheCheckEndsTheWizardAfterTheCheck) {
   EXPECT_EQ(silent.WaitForEnd(0).end, PeerEnd::kEof);
 }
 
+// A frame ended from outside during the check (as the unattended policy or a closing
+// program ends it) also waits for the check before its working records go.
+TEST_F(IppWizard, AFrameEndedDuringTheCheckWaitsForIt) {
+  FaultPeer silent(SinkPeer());
+  ASSERT_TRUE(silent.ok());
+  WORD port = silent.port();
+  call_ = std::make_unique<AsyncCall<Outcome>>([port] {
+    char16_t monitor[] = u"Harbrane Port";
+    BOOL result = AddPortW(nullptr, nullptr, monitor);
+    DWORD error = GetLastError();
+    return Outcome(result, ConnectedTo(port) ? 0 : error);
+  });
+  frame_ = robot_.WaitForDialog(IDD_ADDPORT);
+  ASSERT_NE(frame_, nullptr);
+  ToUrlPageOverLan();
+  CheckUrl("ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print");
+  ASSERT_TRUE(silent.WaitForConnections(1));
+  ASSERT_TRUE(EndDialog(frame_, 0));
+  EXPECT_EQ(Result(), Outcome(FALSE, ERROR_CANCELLED));
+  EXPECT_EQ(silent.WaitForEnd(0).end, PeerEnd::kEof);
+}
+
 }  // namespace

@@ -199,6 +199,8 @@ void OnPrinterUrlNext(HWND page) {
   SetTimer(page, kCollectorTimer, kCollectorInterval, nullptr);
 }
 
+}  // namespace
+
 // Stops a running check: its socket waits end once the check port's job is marked as
 // being deleted, and the thread closes its own connection.
 void StopCheckThread() {
@@ -212,6 +214,8 @@ void StopCheckThread() {
   CloseHandle(ghCheckThread);
   ghCheckThread = nullptr;
 }
+
+namespace {
 
 void CancelPrinterUrlThread(HWND page) {
   KillTimer(page, kCollectorTimer);

@@ -110,6 +110,9 @@ void FitGroupTitle(HWND page, int id, const char16_t* key, int height);
 // Sets the page's answer to a notification (DWLP_MSGRESULT) and reports it handled.
 INT_PTR PageHandled(HWND page);
 
+// Waits for a running printer-URL check to end, after asking it to; nothing without one.
+void StopCheckThread();
+
 // The LPR page's queue box: emptied, filled with lp, lp1 ... lp8, the first selected.
 void ComboBox_InitItems(HWND page);
 // gszPortName becomes the first 38 characters of name.

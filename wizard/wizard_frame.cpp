@@ -94,8 +94,10 @@ void OnCancel(HWND frame) {
   }
 }
 
-// Nothing of the wizard outlives its frame but the port it added.
+// Nothing of the wizard outlives its frame but the port it added. A printer check still
+// running (a frame ended otherwise than by Cancel) ends first: it reads the working record.
 void EndWizard() {
+  StopCheckThread();
   if (gdrbm.palette) DeleteObject(gdrbm.palette);
   gdrbm = {};
   if (ghDefFont) DeleteObject(ghDefFont);
