@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "host/add_port_wizard.h"
 #include "host/command_line.h"
 #include "host/cups_backend.h"
 #include "host/cups_install.h"
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
   if (!LoadMonitor(&monitor, &error)) return ReportError(error);
   InstallHostSpooler(monitor.table);
   if (command == "ports") return RunPortsCommand(line, monitor);
+  if (command == "add-port" && line.words.size() == 1) {
+    return RunAddPortWizard(line, monitor, view.IsShown());
+  }
   if (command == "add-port") return RunAddPortCommand(line, monitor);
   if (command == "printer") return RunPrinterCommand(line, monitor);
   if (command == "print") return RunPrintCommand(line, monitor);

@@ -21,6 +21,8 @@ constexpr CommandHelp kCommands[] = {
      "    every port the spooler knows: ours in list order, then the local ports; level 2\n"
      "    adds monitor and description, tab-separated\n"},
     {"add-port",
+     "add-port\n"
+     "    opens the add-port wizard (needs a view: a display, or --view qt)\n"
      "add-port raw --name N --host H [--port-num P]\n"
      "add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count] [--non-spool]\n"
      "add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked] "
