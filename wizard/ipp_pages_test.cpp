@@ -13,7 +13,9 @@
 #include "testing/ipp_fault_printer.h"
 #include "testing/ippeve_printer.h"
 #include "testing/scoped_env.h"
+#include "testing/test_certificates.h"
 #include "testing/tiny_proxy.h"
+#include "testing/tls_front.h"
 #include "wizard/field_checks.h"
 #include "wizard/wizard_test_support.h"
 
@@ -199,6 +201,40 @@ TEST_F(IppWizard, APrinterAskingForAuthenticationPasses) {
   EXPECT_TRUE(WaitForPage(kPagePortName));
   ASSERT_TRUE(Cancel());
   EXPECT_EQ(Result(), Outcome(FALSE, ERROR_CANCELLED));
+}
+
+// A printer whose own certificate cannot be verified: the check shows its fingerprint; No stays
+// on the page, Yes checks again with it accepted, and the port keeps it as add-port
+// --accept-certificate does.
+TEST_F(IppWizard, APrintersOwnCertificateIsAcceptedByItsFingerprint) {
+  IppEvePrinter printer("Harbrane", "Secure");
+  ASSERT_TRUE(printer.ok()) << printer.Log();
+  const TestCertificate own = MakeTestCertificate("localhost", -1, 30);
+  ASSERT_FALSE(own.certificate.empty());
+  TlsFront front(printer.port());
+  ASSERT_TRUE(front.ok());
+  front.SetCertificate(own);
+  ScopedEnv lower("http_proxy", nullptr);
+  ScopedEnv upper("HTTP_PROXY", nullptr);
+  const std::string url = "ipps://localhost:" + std::to_string(front.port()) + "/ipp/print";
+  const std::u16string fingerprint = WideFromUtf8(own.fingerprint);
+  ASSERT_TRUE(Open());
+  ToUrlPageOverLan();
+  CheckUrl(url);
+  EXPECT_TRUE(AnswerMessage(u"IPP_CERT_ASK", IDNO, fingerprint.c_str()));
+  EXPECT_EQ(Shown(), kPagePrinterUrl);
+  EXPECT_EQ(robot_.Focus(frame_), IDC_PRINTER_URL);
+  ASSERT_TRUE(Next());
+  EXPECT_TRUE(AnswerMessage(u"IPP_CERT_ASK", IDYES, fingerprint.c_str()));
+  ASSERT_TRUE(WaitForPage(kPagePortName));
+  ASSERT_TRUE(Fill(IDC_PORT_NAME, u"Secure"));
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(robot_.Text(frame_, IDC_PRINTER_MODEL), u"Harbrane Secure");
+  ASSERT_TRUE(Next());
+  EXPECT_TRUE(Result().first);
+  EXPECT_EQ(ShownByWizard("Secure"),
+            ShownByCommand("Secure", {"ipp", "--name", "Secure", "--url", url,
+                                      "--accept-certificate", own.fingerprint}));
 }
 
 TEST_F(IppWizard, AClosedPortAsksWhetherToKeepTheUrl) {

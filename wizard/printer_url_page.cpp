@@ -15,6 +15,7 @@
 #include "platform/system_info.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/tls_session.h"
 #include "resources/images.h"
 #include "uitext/ini_text.h"
 #include "wizard/field_checks.h"
@@ -52,11 +53,15 @@ IniPort gCheckPort;
 IppPort gCheckIpp;
 HANDLE ghCheckThread = nullptr;
 int giEarthFrame = 0;
+// The URL whose printer's certificate the user accepted in this wizard (the fingerprint is in
+// gCheckIpp): a check of another URL starts without it.
+std::u16string gAcceptedCertificateUrl;
 
 void ClearCheckRecords() {
   gCheckPort = IniPort{};
   gCheckIpp = IppPort{};
   gCheckIpp.statusSocket = INVALID_SOCKET;
+  gAcceptedCertificateUrl.clear();
   gCheckPort.protocol = kProtocolIpp;
   gCheckPort.settings = &gCheckIpp;
 }
@@ -155,6 +160,7 @@ void TakeCheckedUrl() {
     SplSemLock lock;
     CopyWideField(gpIppPort->url, gCheckIpp.url);
     gpIppPort->serverPort = gCheckIpp.serverPort;
+    CopyWideField(gpIppPort->certificateSha256, gCheckIpp.certificateSha256);
     hasModel = gCheckIpp.printerDescription != nullptr;
     if (hasModel) model = gCheckIpp.printerDescription;
   }
@@ -163,6 +169,38 @@ void TakeCheckedUrl() {
     SetDlgItemTextW(ghPage[kPageIppFinish], IDC_PRINTER_MODEL, model.c_str());
     FreeModelBuffer();
   }
+}
+
+BOOL StartPrinterUrlCheck(HWND page);
+
+// What became of a TLS printer's certificate that could not be verified.
+enum class OfferedCertificate { kNone, kDeclined, kAccepted };
+
+// The printer's certificate could not be verified: the user sees its fingerprint and may
+// accept it for the port, as add-port asks. A certificate already accepted that is still
+// refused (one out of its validity period) is not offered again.
+OfferedCertificate OfferCertificate(HWND page) {
+  std::u16string shown;
+  std::string accepted;
+  {
+    SplSemLock lock;
+    if (gCheckPort.errorCode != kIppErrorCertificate) return OfferedCertificate::kNone;
+    shown = gCheckIpp.refusedCertificate;
+    for (const char16_t* c = gCheckIpp.certificateSha256; *c; ++c) accepted += char(*c & 0x7f);
+  }
+  std::string refused;
+  for (char16_t c : shown) refused += char(c & 0x7f);
+  std::string fingerprint = ParseCertificateFingerprint(refused);
+  if (fingerprint.empty() || fingerprint == accepted) return OfferedCertificate::kNone;
+  if (MessageBoxFromIni(page, u"ZULMSG.INI", u"MESSAGE", u"IPP_CERT_ASK", u"TITLE",
+                        MB_YESNO | MB_ICONQUESTION, shown.c_str()) != IDYES) {
+    return OfferedCertificate::kDeclined;
+  }
+  SplSemLock lock;
+  CopyWide(gCheckIpp.certificateSha256, std::size(gCheckIpp.certificateSha256),
+           std::u16string(fingerprint.begin(), fingerprint.end()));
+  gAcceptedCertificateUrl = gCheckIpp.url;
+  return OfferedCertificate::kAccepted;
 }
 
 // Timer 2: once the thread has ended, unlocks the page and goes on, or asks whether to.
@@ -175,6 +213,19 @@ void CollectPrinterUrlResult(HWND page) {
   KillTimer(page, kCollectorTimer);
   EnablePrinterUrlItems(page, TRUE);
   RotationEarth(page, IDC_EARTH, TRUE);
+  if (exitCode == 0) {
+    switch (OfferCertificate(page)) {
+      case OfferedCertificate::kAccepted:
+        // Checked again with the certificate accepted, for the printer's model.
+        StartPrinterUrlCheck(page);
+        return;
+      case OfferedCertificate::kDeclined:
+        EditBox_SetFocus(page, IDC_PRINTER_URL);
+        return;
+      case OfferedCertificate::kNone:
+        break;
+    }
+  }
   if (exitCode == 0 &&
       MessageBoxFromIni(page, u"ZULMSG.INI", u"MESSAGE", u"INVALID_CONNECT", u"TITLE",
                         MB_YESNO | MB_ICONEXCLAMATION, nullptr) != IDYES) {
@@ -186,17 +237,24 @@ void CollectPrinterUrlResult(HWND page) {
   SwitchWizardPage(ghParent, kPagePortName);
 }
 
-void OnPrinterUrlNext(HWND page) {
-  if (ghCheckThread || !IsPrinterUrl(page, &gCheckIpp)) return;  // one check at a time
+// Locks the page and starts the check of the URL in gCheckIpp.
+BOOL StartPrinterUrlCheck(HWND page) {
   RotationEarth(page, IDC_EARTH, FALSE);
   SetTimer(page, kAnimationTimer, kAnimationInterval, nullptr);
   EnablePrinterUrlItems(page, FALSE);
   if (!SearchPrinterUrlCreateThread(&gCheckPort)) {
     EnablePrinterUrlItems(page, TRUE);
     RotationEarth(page, IDC_EARTH, TRUE);
-    return;
+    return FALSE;
   }
   SetTimer(page, kCollectorTimer, kCollectorInterval, nullptr);
+  return TRUE;
+}
+
+void OnPrinterUrlNext(HWND page) {
+  if (ghCheckThread || !IsPrinterUrl(page, &gCheckIpp)) return;  // one check at a time
+  if (gAcceptedCertificateUrl != gCheckIpp.url) gCheckIpp.certificateSha256[0] = 0;
+  StartPrinterUrlCheck(page);
 }
 
 }  // namespace
