@@ -1,4 +1,5 @@
 // The table of port-kind operations, one row per kind in protocol order.
+#include "config/config_dialogs.h"
 #include "core/port.h"
 #include "email/smtp_port.h"
 #include "ipp/ipp_job.h"
@@ -12,12 +13,12 @@ BOOL UnavailableDispConfigPort(HWND, const char16_t*) {
 }
 
 const PortFunc gPortFunc[kProtocolCount] = {
-    {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
-     UnavailableDispConfigPort, LprOut, LprEndData},
+    {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort, LprDispConfigPort,
+     LprOut, LprEndData},
     {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,
      UnavailableDispConfigPort, IppOut, IppEndData},
-    {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
-     UnavailableDispConfigPort, RawOut, RawEndData},
+    {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort, RawDispConfigPort,
+     RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
      UnavailableDispConfigPort, SmtpOut, SmtpEndData},
 };

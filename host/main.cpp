@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/config_commands.h"
 #include "host/cups_backend.h"
 #include "host/cups_install.h"
 #include "host/environment_settings.h"
@@ -26,11 +27,17 @@ namespace {
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
     {"add-port",
-     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
-      "proxy", "system-proxy", "chunked", "user", "server", "from", "to", "sender-name", "auth-id",
-      "password-stdin", "charset", "cover-page", "divide-size", "receipt"}},
+     {"name",      "host",       "port-num",    "queue",        "non-rfc-ports", "no-byte-count",
+      "non-spool", "url",        "proxy",       "system-proxy", "chunked",       "user",
+      "server",    "from",       "to",          "sender-name",  "auth-id",       "password-stdin",
+      "charset",   "cover-page", "divide-size", "receipt"}},
     {"show", {}},
     {"delete-port", {}},
+    {"configure", {}},
+    {"set", {"timeout",    "port-num",    "url",       "proxy",      "no-proxy",       "chunked",
+             "no-chunked", "chunk-size",  "language",  "user",       "password-stdin", "no-auth",
+             "to",         "from",        "server",    "cover-page", "no-cover-page",  "receipt",
+             "no-receipt", "divide-size", "no-divide", "charset"}},
     {"printer", {"port", "bidi"}},
     {"print", {"port", "printer", "user", "title", "datatype"}},
     {"jobs", {}},
@@ -80,12 +87,13 @@ int main(int argc, char** argv) {
   if (IsCupsBackendRun(argc, argv)) return RunCupsBackend(argc, argv);
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(argc, argv,
-                        {"registry", "level",    "name",        "host", "port-num", "queue",
-                         "url",      "proxy",    "server",      "from", "to",       "sender-name",
-                         "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
-                         "title",    "datatype", "view",        "lang", "folder"},
-                        &line, &error)) {
+  if (!ParseCommandLine(
+          argc, argv,
+          {"registry",    "level",  "name",    "host",       "port-num",    "queue",    "url",
+           "proxy",       "server", "from",    "to",         "sender-name", "auth-id",  "charset",
+           "divide-size", "port",   "printer", "user",       "title",       "datatype", "view",
+           "lang",        "folder", "timeout", "chunk-size", "language"},
+          &line, &error)) {
     return ReportError(error, 2);
   }
   if (line.words.empty()) {
@@ -137,5 +145,7 @@ int main(int argc, char** argv) {
   if (command == "add-port") return RunAddPortCommand(line, monitor);
   if (command == "printer") return RunPrinterCommand(line, monitor);
   if (command == "print") return RunPrintCommand(line, monitor);
+  if (command == "configure") return RunConfigureCommand(line, monitor, view.IsShown());
+  if (command == "set") return RunSetCommand(line, monitor);
   return RunDeletePortCommand(line, monitor);
 }
