@@ -69,3 +69,23 @@ void OnPaintInformation(HWND panel, HDC dc);
 // The title and the lines the panel shows.
 extern const char16_t kAboutTitle[];
 std::u16string AboutLines();
+
+// The tabbed dialogs of IPP (pages 223, 224 and the Advanced dialog 225) and e-mail ports
+// (pages 231, 232). Their set-up returns the copies (null when the port is gone); saving
+// writes the copies and reports a port that is gone.
+INT_PTR IppConfigProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+PortCopies* InitIppConfigProc(HWND dialog, const char16_t* name);
+BOOL SaveIppPortInfo(HWND dialog, PortCopies* copies);
+INT_PTR IppPage1Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR IppPage2Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CheckIppPage1Data(HWND page);
+BOOL CheckIppPage2Data(HWND page);
+INT_PTR AdvancedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CheckAdvancedData(HWND dialog);
+INT_PTR SmtpConfigProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+PortCopies* InitSmtpConfigProc(HWND dialog, const char16_t* name);
+BOOL SaveSmtpPortInfo(HWND dialog, PortCopies* copies);
+INT_PTR SmtpPage1Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR SmtpPage2Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CheckSmtpPage1Data(HWND page);
+BOOL CheckSmtpPage2Data(HWND page);

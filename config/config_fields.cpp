@@ -95,7 +95,8 @@ void FieldsFromCopies(const PortCopies& copies, FieldValues* fields) {
       fields->SetText(IDC_CFG_USER, ipp.userName);
       fields->SetText(IDC_CFG_PASSWORD, ipp.password);
       fields->SetChecked(IDC_CFG_CHUNKED, ipp.chunked != 0);
-      fields->SetText(IDC_CFG_CHUNK_SIZE, Decimal(ipp.maxChunk));
+      // No size yet: the spin control's lowest shows.
+      if (ipp.maxChunk) fields->SetText(IDC_CFG_CHUNK_SIZE, Decimal(ipp.maxChunk));
       fields->SetSelection(IDC_CFG_LANGUAGE, LanguageIndex(ipp.language));
       break;
     }

@@ -7,18 +7,13 @@
 #include "transport/lpr_port.h"
 #include "transport/raw_port.h"
 
-BOOL UnavailableDispConfigPort(HWND, const char16_t*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
 const PortFunc gPortFunc[kProtocolCount] = {
     {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort, LprDispConfigPort,
      LprOut, LprEndData},
-    {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,
-     UnavailableDispConfigPort, IppOut, IppEndData},
+    {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort, IppDispConfigPort,
+     IppOut, IppEndData},
     {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort, RawDispConfigPort,
      RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
-     UnavailableDispConfigPort, SmtpOut, SmtpEndData},
+     SmtpDispConfigPort, SmtpOut, SmtpEndData},
 };
