@@ -30,8 +30,9 @@ function(harbrane_sources out)
 endfunction()
 
 # One test executable from the *_test.cpp files of the given folders, registered with CTest.
+# QT_VIEW: the tests show windows in the Qt view plugin, which they link.
 function(harbrane_test name)
-  cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT_VIEW" "" "DIRS;LIBS" ${ARGN})
   if(NOT HARBRANE_TESTS)
     return()
   endif()
@@ -46,9 +47,15 @@ function(harbrane_test name)
   add_executable(${name} ${sources})
   harbrane_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} harbrane_testing GTest::gtest_main Threads::Threads)
-  # No test waits for a person: programs the tests start never open a view.
+  # No test waits for a person: programs the tests start never open a view, and the tests of
+  # the view show it on Qt's offscreen platform, which needs no display.
+  set(environment "HARBRANE_VIEW=none")
+  if(T_QT_VIEW)
+    target_link_libraries(${name} PRIVATE harbrane_qtview Qt6::Widgets Qt6::Test)
+    set(environment "QT_QPA_PLATFORM=offscreen")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "HARBRANE_VIEW=none"
+                       PROPERTIES ENVIRONMENT "${environment}"
                        ENVIRONMENT_MODIFICATION "HARBRANE_BIN=set:${CMAKE_BINARY_DIR}/bin")
 endfunction()
 

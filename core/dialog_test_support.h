@@ -4,22 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/port_list.h"
 #include "core/port_test_support.h"
 #include "core/registry_store.h"
 #include "core/unattended_policy.h"
-#include "platform/clock.h"
+#include "email/smtp_port.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "platform/ui/ui.h"
+#include "testing/window_test_support.h"
 #include "uitext/ini_text.h"
 
 // A job command the monitor sent to the spooler.
@@ -91,12 +91,8 @@ class DialogTest : public PortListTest {
     SetSpooler(RecordingSpooler::Functions());
   }
   void TearDown() override {
-    EndAllDialogs();
-    EXPECT_TRUE(robot_.WaitUntil([] { return CountLiveWindows() == 0; }, 5000))
-        << CountLiveWindows() << " windows left";
+    EndTestWindows(robot_);
     SetSpooler(nullptr);
-    SetClockScale(1);
-    ResetSystemMetrics();
     SetUnattendedPolicyEnabled(true);
   }
 
@@ -114,6 +110,26 @@ class DialogTest : public PortListTest {
     ASSERT_EQ(SetRegValue(key.get(), name, REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
   }
 
+  // The mail port MAIL_P1 that the prompts work on, stored and listed: server mail.test,
+  // from office@example.test to printer@example.test, subject "Weekly report". Null, with
+  // the test failed, when it could not be made.
+  static IniPort* AddMailPort() {
+    SmtpPort smtp{};
+    CopyWide(smtp.serverName, std::size(smtp.serverName), u"mail.test");
+    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"office@example.test");
+    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.test");
+    if (!CreateRegPortInfo(&smtp, u"MAIL_P1", kProtocolSmtp)) {
+      ADD_FAILURE() << "MAIL_P1 was not stored";
+      return nullptr;
+    }
+    SplSemLock lock;
+    IniPort* port = CreatePortEntry(&smtp, u"MAIL_P1", kProtocolSmtp);
+    if (!port) return nullptr;
+    auto* settings = static_cast<SmtpPort*>(port->settings);
+    CopyWide(settings->subject, std::size(settings->subject), u"Weekly report");
+    return port;
+  }
+
   // A text of the message file or the dialog file, as the monitor shows it.
   static std::u16string IniText(const char16_t* file, const char16_t* section, const char16_t* key,
                                 const char16_t* argument = nullptr) {
@@ -125,13 +141,6 @@ class DialogTest : public PortListTest {
     return IniText(u"ZULMSG.INI", u"MESSAGE", key, argument);
   }
 
-  // Ends whatever is still shown, so that a failed test does not leave a modal loop waiting.
-  static void EndAllDialogs() {
-    for (HWND window : GetUiTopLevelWindows()) {
-      if (!EndDialog(window, 0)) DestroyWindow(window);
-    }
-  }
-
   // The top-level windows shown now.
   static size_t ShownWindows() {
     size_t shown = 0;
@@ -140,36 +149,4 @@ class DialogTest : public PortListTest {
   }
 
   UiRobot robot_;
-};
-
-// A call run on a thread of its own (the thread a dialog then belongs to). Waiting is bounded;
-// a call that does not come back in time fails the test and has its dialogs ended.
-template <typename Result>
-class AsyncCall {
- public:
-  explicit AsyncCall(std::function<Result()> call)
-      : future_(std::async(std::launch::async, std::move(call))) {}
-  ~AsyncCall() {
-    while (future_.valid() && !IsDone(100)) {
-      for (HWND window : GetUiTopLevelWindows()) {
-        if (!EndDialog(window, 0)) DestroyWindow(window);
-      }
-    }
-  }
-  AsyncCall(const AsyncCall&) = delete;
-  AsyncCall& operator=(const AsyncCall&) = delete;
-
-  bool IsDone(DWORD realMs) {
-    return future_.wait_for(std::chrono::milliseconds(realMs)) == std::future_status::ready;
-  }
-  Result Get(DWORD realMs = 20000) {
-    if (!IsDone(realMs)) {
-      ADD_FAILURE() << "the call did not come back";
-      return Result{};
-    }
-    return future_.get();
-  }
-
- private:
-  std::future<Result> future_;
 };

@@ -42,15 +42,9 @@ class Prompts : public DialogTest {
     raw.portNumber = 9100;
     ASSERT_TRUE(CreateRegPortInfo(&raw, u"RAW_P1", kProtocolRaw));
 
-    SmtpPort smtp{};
-    CopyWide(smtp.serverName, std::size(smtp.serverName), u"mail.test");
-    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"office@example.test");
-    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.test");
-    ASSERT_TRUE(CreateRegPortInfo(&smtp, u"MAIL_P1", kProtocolSmtp));
-    SplSemLock lock;
-    mail_ = CreatePortEntry(&smtp, u"MAIL_P1", kProtocolSmtp);
+    mail_ = AddMailPort();
     ASSERT_NE(mail_, nullptr);
-    CopyWide(Smtp()->subject, std::size(Smtp()->subject), u"Weekly report");
+    SplSemLock lock;
     CopyWide(Smtp()->body, std::size(Smtp()->body), u"Please print.");
   }
 

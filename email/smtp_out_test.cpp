@@ -16,6 +16,7 @@
 #include "core/spl_mem.h"
 #include "platform/text.h"
 #include "testing/temp_dir.h"
+#include "uitext/ini_text.h"
 
 namespace hand = smtp_hand_over;
 using namespace std::string_literals;
@@ -157,14 +158,7 @@ class SmtpHandOver : public RegistryTest {
   void SetUp() override {
     install_ = dir_.file("install");
     ASSERT_EQ(mkdir(install_.c_str(), 0700), 0);
-    std::u16string folder = WideFromUtf8(install_);
-    RegKey monitor;
-    ASSERT_EQ(
-        CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, monitor.put(), nullptr),
-        ERROR_SUCCESS);
-    ASSERT_EQ(
-        SetRegValue(monitor.get(), u"InstallPath", REG_SZ, folder.data(), DWORD(folder.size() * 2)),
-        ERROR_SUCCESS);
+    ASSERT_EQ(SetInstallPath(WideFromUtf8(install_)), ERROR_SUCCESS);
     spool_ = dir_.file("~ZUL007.PRN");
     std::ofstream(spool_, std::ios::binary) << "%PDF-1.4 job";
     port_.protocol = kProtocolSmtp;

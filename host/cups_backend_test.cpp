@@ -33,6 +33,16 @@ namespace fs = std::filesystem;
 constexpr auto kSchedulerWait = std::chrono::seconds(120);
 constexpr char kLp[] = "/usr/bin/lp";
 constexpr char kLpstat[] = "/usr/bin/lpstat";
+// The largest job of the delivery tests, and how long it may take to arrive and end.
+constexpr size_t kLargeJob = 256u << 20;
+constexpr auto kLargeJobWait = std::chrono::seconds(240);
+
+// The digest of copies times the data, one after the other.
+std::string Sha256OfCopies(const std::string& data, int copies) {
+  Sha256 digest;
+  for (int copy = 0; copy < copies; ++copy) digest.Update(data);
+  return digest.Finish();
+}
 
 class CupsBackend : public Print {
  protected:
@@ -104,9 +114,9 @@ class CupsBackend : public Print {
     return dash == std::string::npos ? 0 : std::atoi(sent.out.c_str() + dash + queue.size() + 1);
   }
 
-  // Waits until the queue has no job that has not ended; false after kSchedulerWait.
-  bool WaitUntilDone(const std::string& queue) {
-    Steady::time_point deadline = Steady::now() + kSchedulerWait;
+  // Waits until the queue has no job that has not ended; false after within.
+  bool WaitUntilDone(const std::string& queue, Steady::duration within = kSchedulerWait) {
+    Steady::time_point deadline = Steady::now() + within;
     while (Steady::now() < deadline) {
       ProgramResult jobs = Cups(kLpstat, {"-o", queue});
       if (jobs.status == 0 && jobs.out.empty()) return true;
@@ -173,6 +183,19 @@ class CupsBackend : public Print {
 
   std::string SchedulerLog() { return ReadWholeFile(scheduler_->folder() + "/log"); }
 
+  // The scheduler's log once it holds the text (or after kSchedulerWait). A backend's exit
+  // is logged only after its last message has been taken: a state that message set can be
+  // seen first.
+  std::string WaitForSchedulerLog(const std::string& text) {
+    Steady::time_point deadline = Steady::now() + kSchedulerWait;
+    std::string log = SchedulerLog();
+    while (log.find(text) == std::string::npos && Steady::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      log = SchedulerLog();
+    }
+    return log;
+  }
+
   // The files a job may leave behind: CUPS's document files ("d" files in its spool folder)
   // and every file in the temporary folder it gives the backends (where the monitor spools).
   std::vector<std::string> LeftInSpoolFolders() {
@@ -217,7 +240,11 @@ TEST_F(CupsBackend, JobsArriveWholeThroughARawPort) {
     size_t size;
     int copies;
     bool fromStdin;
-  } cases[] = {{1, 1, false}, {10u << 20, 1, false}, {100000, 2, false}, {300000, 1, true}};
+  } cases[] = {{1, 1, false},
+               {10u << 20, 1, false},
+               {kLargeJob, 1, false},
+               {100000, 2, false},
+               {300000, 1, true}};
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.copies << " copies"
@@ -237,11 +264,13 @@ TEST_F(CupsBackend, JobsArriveWholeThroughARawPort) {
     } else {
       Submit(queue, {"-n", std::to_string(c.copies), WriteDocument("doc.bin", data)});
     }
-    EXPECT_EQ(sink.Wait(), 0) << SchedulerLog();
-    std::string expected;
-    for (int copy = 0; copy < c.copies; ++copy) expected += data;
-    EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(expected));
-    EXPECT_TRUE(WaitUntilDone(queue));
+    EXPECT_EQ(sink.Wait(int(std::chrono::milliseconds(kLargeJobWait).count())), 0)
+        << SchedulerLog();
+    EXPECT_EQ(Sha256OfFile(sink.path()), Sha256OfCopies(data, c.copies));
+    EXPECT_TRUE(WaitUntilDone(queue, kLargeJobWait));
+    // What arrived is checked: a large job's copy need not take room until the test ends.
+    std::error_code ignored;
+    fs::remove(sink.path(), ignored);
   }
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
@@ -262,14 +291,12 @@ TEST_F(CupsBackend, JobsArriveWholeAtBsdLpdThroughAnLprPort) {
   struct Case {
     size_t size;
     int copies;
-  } cases[] = {{1, 1}, {10u << 20, 1}, {70000, 2}};
+  } cases[] = {{1, 1}, {10u << 20, 1}, {kLargeJob, 1}, {70000, 2}};
   for (const Case& c : cases) {
     const std::string data = PatternedBytes(c.size, unsigned(c.size));
     Submit("L", {"-n", std::to_string(c.copies), WriteDocument("doc.bin", data)});
-    ASSERT_TRUE(WaitUntilDone("L")) << SchedulerLog();
-    std::string whole;
-    for (int copy = 0; copy < c.copies; ++copy) whole += data;
-    expected.push_back(Sha256Hex(whole));
+    ASSERT_TRUE(WaitUntilDone("L", kLargeJobWait)) << SchedulerLog();
+    expected.push_back(Sha256OfCopies(data, c.copies));
   }
   std::vector<std::string> received;
   std::error_code error;
@@ -433,6 +460,11 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
            (jobs[0].status & JOB_STATUS_SPOOLING) == 0;
   });
   ASSERT_EQ(jobs.size(), 1u) << SchedulerLog();
+  // The queue says why the job waits.
+  const std::string waiting = "waits: The job could not be sent to the printer.";
+  std::string state = WaitForPrinterState("W", {waiting, "offline-report"});
+  EXPECT_NE(state.find(waiting), std::string::npos) << state << SchedulerLog();
+  EXPECT_NE(state.find("offline-report"), std::string::npos) << state;
 
   PeerScript sink = SinkPeer();
   sink.port = printerPort;
@@ -443,6 +475,8 @@ TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   EXPECT_EQ(connection.sha256, Sha256Hex(data));
   ASSERT_TRUE(WaitUntilDone("W")) << SchedulerLog();
   EXPECT_EQ(JobState("W", job), "completed");
+  EXPECT_EQ(WaitForPrinterState("W", {"idle", "Alerts: none"}).find("offline-report"),
+            std::string::npos);
   EXPECT_EQ(printer.Connections().size(), 1u);
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
@@ -468,7 +502,8 @@ TEST_F(CupsBackend, AJobThePortGivesUpOnIsTriedAgainByCups) {
   const std::string reason = "did not reach the printer on port \"GIVEUP\"";
   std::string state = WaitForPrinterState("G", {reason});
   ASSERT_NE(state.find(reason), std::string::npos) << state << SchedulerLog();
-  EXPECT_NE(SchedulerLog().find("Backend returned status 6"), std::string::npos);
+  const std::string retryLater = "Backend returned status 6";
+  EXPECT_NE(WaitForSchedulerLog(retryLater).find(retryLater), std::string::npos);
 
   PeerScript sink = SinkPeer();
   sink.port = printerPort;

@@ -134,7 +134,8 @@ TEST_F(PrintEmail, JobsOfEverySizeArriveWholeAfterALoginOverStartTls) {
   } cases[] = {
       {0, "", "application/octet-stream", ".prn"},
       {1, "", "application/octet-stream", ".prn"},
-      {3 * 1024 * 1024 + 7, "%PDF-1.4\n", "application/pdf", ".pdf"},
+      // 20 MiB and a remainder of 2 bytes, which base64 ends with one "=".
+      {20 * 1024 * 1024 + 6, "%PDF-1.4\n", "application/pdf", ".pdf"},
       {100000, "%!PS-Adobe-3.0\n", "application/postscript", ".ps"},
   };
   size_t stored = 0;

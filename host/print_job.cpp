@@ -158,11 +158,12 @@ struct HandOver {
 };
 
 // Hands the document to the port block by block, copies times (from the input's position at
-// the start; only a file is given more than one). The job is dropped when it is cancelled:
+// the start; only a file is given more than one). A regular file always has its next block
+// ready: only other inputs are polled for it. The job is dropped when it is cancelled:
 // by this process (the monitor's SetJobW, a signal), seen before every block, or by another
 // process, seen in its record every 200 ms.
-HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, unsigned copies,
-                          DWORD jobId, PrintProgress* progress) {
+HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, bool regularFile,
+                          unsigned copies, DWORD jobId, PrintProgress* progress) {
   HandOver result;
   // A job cancelled while it started (the bidirectional-support warning answered No) gets
   // no block at all; a paused one waits here.
@@ -173,18 +174,20 @@ HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, unsign
   const off_t start = copies > 1 ? lseek(input, 0, SEEK_CUR) : 0;
   std::unique_ptr<BYTE[]> buffer(new BYTE[kPrintBlockSize]);
   Steady::time_point lastControl = Steady::now();
+  auto control = [&] {
+    if (IsSpoolerJobDeletingHere(jobId)) return JobControl::Cancelled;
+    if (Steady::now() - lastControl < kControlInterval) return JobControl::Go;
+    lastControl = Steady::now();
+    return WaitWhilePaused(jobId);
+  };
   for (unsigned copy = 1;;) {
     // A pipe may keep the loop waiting for the next block: it looks at the job meanwhile.
-    bool cancelled = IsSpoolerJobDeletingHere(jobId);
-    bool readable = false;
+    bool cancelled = control() == JobControl::Cancelled;
+    bool readable = regularFile;
     while (!cancelled && !readable) {
       pollfd entry{input, POLLIN, 0};
       readable = poll(&entry, 1, int(kControlInterval.count())) != 0;
-      cancelled = IsSpoolerJobDeletingHere(jobId);
-      if (!cancelled && Steady::now() - lastControl >= kControlInterval) {
-        lastControl = Steady::now();
-        cancelled = WaitWhilePaused(jobId) == JobControl::Cancelled;
-      }
+      cancelled = control() == JobControl::Cancelled;
     }
     if (cancelled) {
       result.end = HandOverEnd::kCancelled;
@@ -309,8 +312,8 @@ PrintResult PrintDocument(const PrintRequest& request, const LoadedMonitor& moni
     result.jobId = job.id();
     return result;
   }
-  HandOver handOver =
-      HandDocumentOver(monitor.table, port.get(), input.fd(), copies, job.id(), progress);
+  HandOver handOver = HandDocumentOver(monitor.table, port.get(), input.fd(), S_ISREG(info.st_mode),
+                                       copies, job.id(), progress);
 
   if (handOver.end == HandOverEnd::kWhole) {
     // The whole document is with the port now; the job is printing.

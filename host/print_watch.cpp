@@ -3,7 +3,6 @@
 
 #include "host/spooler_store.h"
 #include "platform/clock.h"
-#include "platform/termination_signal.h"
 #include "platform/thread.h"
 
 namespace {
@@ -14,13 +13,14 @@ constexpr DWORD kWatchInterval = 250;  // ms of real time
 }  // namespace
 
 PrintWatch::PrintWatch(PrintProgress* progress) : progress_(progress) {
-  thread_ = UniqueHandle(CreateThread(nullptr, 0, &PrintWatch::Run, this, 0, nullptr));
+  if (wait_.valid())
+    thread_ = UniqueHandle(CreateThread(nullptr, 0, &PrintWatch::Run, this, 0, nullptr));
   // Without the thread nobody takes the signals: they keep their default action.
   if (!thread_.get()) UnblockTerminationSignals();
 }
 
 PrintWatch::~PrintWatch() {
-  stop_ = true;
+  wait_.Wake();
   if (thread_.get()) WaitForSingleObject(thread_.get(), INFINITE);
 }
 
@@ -39,13 +39,14 @@ DWORD PrintWatch::Run(void* parameter) {
   auto* watch = static_cast<PrintWatch*>(parameter);
   // Only a blocked signal is taken by the wait.
   BlockTerminationSignals();
-  while (!watch->stop_) {
-    if (int taken = WaitForTerminationSignal(kWatchInterval)) watch->OnSignal(taken);
+  // The wake that stops the watch comes after every signal still pending, so none is lost:
+  // the program ends by it all the same.
+  for (;;) {
+    int taken = watch->wait_.Wait(kWatchInterval);
+    if (taken == kTerminationWaitWoken) return 0;
+    if (taken) watch->OnSignal(taken);
     if (watch->progress_->WantsStatusText()) watch->ShowStatusText();
   }
-  // A signal still pending is not lost: the program ends by it all the same.
-  if (int taken = WaitForTerminationSignal(0)) watch->OnSignal(taken);
-  return 0;
 }
 
 // The first signal cancels the job, which then ends as any cancelled job does: its

@@ -3,18 +3,18 @@
 // monitor changes it (when the progress wants it).
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
 #include "host/print_progress.h"
 #include "platform/handle.h"
+#include "platform/termination_signal.h"
 
 class PrintWatch {
  public:
   // Starts the thread; progress must outlive the watch.
   explicit PrintWatch(PrintProgress* progress);
-  // Stops the thread and waits for it.
+  // Stops the thread at once and waits for it.
   ~PrintWatch();
   PrintWatch(const PrintWatch&) = delete;
   PrintWatch& operator=(const PrintWatch&) = delete;
@@ -31,7 +31,7 @@ class PrintWatch {
   void ShowStatusText();
 
   PrintProgress* progress_;
-  std::atomic<bool> stop_{false};
+  TerminationSignalWait wait_;
   std::mutex mutex_;
   DWORD jobId_ = 0;  // guarded by mutex_
   int signal_ = 0;   // guarded by mutex_

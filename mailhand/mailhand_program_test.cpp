@@ -11,6 +11,7 @@
 #include "testing/run_program.h"
 #include "testing/smtp_server.h"
 #include "testing/temp_dir.h"
+#include "uitext/ini_text.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ class MailhandProgram : public RegistryTest {
     install_ = dir_.file("install");
     ASSERT_EQ(mkdir(install_.c_str(), 0700), 0);
     WriteProgramSettings("starttls");
-    std::u16string folder = WideFromUtf8(install_);
-    HKEY monitor = nullptr;
-    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, smtp_hand_over::kMonitorKey, KEY_ALL_ACCESS,
-                           &monitor, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(SetRegValue(monitor, u"InstallPath", REG_SZ, folder.data(), DWORD(folder.size() * 2)),
-              ERROR_SUCCESS);
-    CloseRegKey(monitor);
+    ASSERT_EQ(SetInstallPath(WideFromUtf8(install_)), ERROR_SUCCESS);
   }
 
   // Writes the job and its settings file as the e-mail port does, and runs Mailhand on them.

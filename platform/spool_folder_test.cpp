@@ -94,7 +94,9 @@ TEST_F(SpoolFolderTest, SymlinkFileOrOtherUsersFolderInPlaceOfEitherFolderIsRefu
   for (bool inner : {false, true}) {
     SCOPED_TRACE(inner ? "the spooler's folder" : "the user's folder");
     std::string at = inner ? expected() : userFolder();
-    if (inner) ASSERT_EQ(mkdir(userFolder().c_str(), 0700), 0);
+    if (inner) {
+      ASSERT_EQ(mkdir(userFolder().c_str(), 0700), 0);
+    }
     std::string path;
     ASSERT_EQ(symlink(target.path().c_str(), at.c_str()), 0);
     EXPECT_EQ(query(&path), 0u);

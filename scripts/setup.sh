@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, from Debian's packages (only what is missing),
-# and unpacks LPRng, a peer of the LPR tests that is never installed.
+# Installs what the build, the tests and the benchmarks need, from Debian's packages (only what
+# is missing), and unpacks LPRng, a peer of the LPR tests that is never installed.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev
@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-
           util-linux iproute2 tinyproxy-bin
           cups-ipp-utils dbus-daemon clang libclang-rt-14-dev
           qt6-base-dev fonts-noto-cjk fonts-dejavu-core
-          libssl-dev openssl python3 python3-aiosmtpd)
+          libssl-dev openssl python3 python3-aiosmtpd
+          postfix msmtp swaks)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -20,6 +21,11 @@ for package in "${packages[@]}"; do
 done
 updated=false
 if ((${#missing[@]})); then
+  # postfix is there for its smtp-sink (the mail benchmark's peer), installed with no mail
+  # system configured (no main.cf), so that no postfix daemon starts; msmtp (also a benchmark's
+  # tool) is asked nothing about AppArmor.
+  printf '%s\n' "postfix postfix/main_mailer_type select No configuration" \
+    "msmtp msmtp/apparmor boolean false" | $sudo debconf-set-selections
   $sudo apt-get update -qq
   updated=true
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

@@ -46,12 +46,7 @@ class DialogLayout : public RegistryTest {
     const char* bin = std::getenv("HARBRANE_BIN");
     if (!bin || !*bin) GTEST_SKIP() << "HARBRANE_BIN is not set";
     std::u16string folder = WideFromUtf8(std::string(bin) + "/share/harbrane/en");
-    RegKey key;
-    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(
-        SetRegValue(key.get(), u"InstallPath", REG_SZ, folder.data(), DWORD(folder.size() * 2)),
-        ERROR_SUCCESS);
+    ASSERT_EQ(SetInstallPath(folder), ERROR_SUCCESS);
     dialog_ = CreateDialogIndirectParamW(&kDialog, nullptr, PlainProc, 0);
     ASSERT_NE(dialog_, nullptr);
     font_ = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Layout Face");

@@ -78,6 +78,14 @@ LONG GetInstallPath(char16_t* buffer, DWORD size) {
   return ERROR_SUCCESS;
 }
 
+LONG SetInstallPath(const std::u16string& folder) {
+  RegKey key;
+  LONG result = CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  return SetRegValue(key.get(), u"InstallPath", REG_SZ, folder.data(),
+                     DWORD(folder.size() * sizeof(char16_t)));
+}
+
 char16_t* GetIniFilePath(const char16_t* fileName, char16_t* path, DWORD size) {
   char16_t folder[kIniPathLength];
   std::u16string result;

@@ -13,6 +13,9 @@ constexpr size_t kIniPathLength = 520;
 // Reads "InstallPath" of the monitor key into buffer (size in bytes). 0 on success, else the
 // registry error.
 LONG GetInstallPath(char16_t* buffer, DWORD size);
+// Stores folder as "InstallPath" of the monitor key, creating the key when missing. 0 on
+// success, else the registry error.
+LONG SetInstallPath(const std::u16string& folder);
 // The install folder, a separator when it lacks a trailing one, then fileName. When the
 // install folder is not stored, the folder of the monitor library is used.
 char16_t* GetIniFilePath(const char16_t* fileName, char16_t* path, DWORD size);

@@ -36,16 +36,8 @@ class IniText : public RegistryTest {
   IniText() { previous_ = SetMessageBoxHandler(RecordMessage); }
   ~IniText() override { SetMessageBoxHandler(previous_); }
 
-  void SetInstallPath(const std::u16string& folder) {
-    RegKey key;
-    ASSERT_EQ(CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(
-        SetRegValue(key.get(), u"InstallPath", REG_SZ, folder.data(), DWORD(folder.size() * 2)),
-        ERROR_SUCCESS);
-  }
   void WriteMessages(const std::string& content) {
-    SetInstallPath(WideFromUtf8(dir_.path()));
+    ASSERT_EQ(SetInstallPath(WideFromUtf8(dir_.path())), ERROR_SUCCESS);
     std::ofstream(dir_.file("ZULMSG.INI")) << content;
   }
 
@@ -80,10 +72,10 @@ TEST(FormatIniText, OnlyTheFirstStringPlaceIsFilled) {
 
 TEST_F(IniText, InstallPathAndIniFilePath) {
   char16_t path[kIniPathLength];
-  SetInstallPath(u"/opt/harbrane");
+  ASSERT_EQ(SetInstallPath(u"/opt/harbrane"), ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(GetIniFilePath(u"ZULMSG.INI", path, kIniPathLength)),
             u"/opt/harbrane\\ZULMSG.INI");
-  SetInstallPath(u"C:\\Harbrane\\");
+  ASSERT_EQ(SetInstallPath(u"C:\\Harbrane\\"), ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(GetIniFilePath(u"ZULDLG.INI", path, kIniPathLength)),
             u"C:\\Harbrane\\ZULDLG.INI");
   char16_t folder[8];

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "resources/images.h"
+#include "uitext/ini_text.h"
 
 namespace {
 
@@ -45,17 +46,6 @@ class ScratchRegistry {
   std::string folder_;
 };
 
-bool StoreInstallPath(const std::string& folder) {
-  RegKey key;
-  if (CreateRegKey(HKEY_LOCAL_MACHINE, gszMonitorKey, KEY_ALL_ACCESS, key.put(), nullptr) !=
-      ERROR_SUCCESS) {
-    return false;
-  }
-  std::u16string text = WideFromUtf8(folder);
-  return SetRegValue(key.get(), u"InstallPath", REG_SZ, text.data(),
-                     DWORD(text.size() * sizeof(char16_t))) == ERROR_SUCCESS;
-}
-
 }  // namespace
 
 // harbrane-screenshot TEMPLATE --lang en|ja OUT.png, as harbrane screenshot takes it.
@@ -81,7 +71,7 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", language == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
 
   ScratchRegistry registry;
-  if (!registry.Create() || !StoreInstallPath(iniFolder)) {
+  if (!registry.Create() || SetInstallPath(WideFromUtf8(iniFolder)) != ERROR_SUCCESS) {
     return Fail("cannot set up a registry for the dialog");
   }
   InstallUiImages();

@@ -1,31 +1,58 @@
-# Run by CTest: the view's own sources include nothing of the monitor or the host. A view
-# shows the windowing model's windows; only the platform layer and Qt are below it. The
-# view's tests (*_test.cpp, *_test_support.h) may drive the monitor's dialogs, as they link
-# the monitor's objects themselves.
+# Run by CTest: no file under view/, its tests and their support included, includes anything
+# of the monitor or the host. A view shows the windowing model's windows; only the platform
+# layer and Qt are below it. Its tests add the helpers shared by the tests (testing/), which
+# are held to the platform layer in turn. The tests that open the monitor's dialogs in the
+# view live beside the screenshot maker (host/screenshot/), which links the monitor.
 #   cmake -DSOURCE_ROOT=... -P check_view_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT is not set")
 endif()
 
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/view/*.cpp ${SOURCE_ROOT}/view/*.h)
-list(FILTER sources EXCLUDE REGEX "_test\\.cpp$|_test_support\\.h$")
+file(GLOB_RECURSE pending RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/view/*)
 set(failures)
-set(checked 0)
-foreach(source ${sources})
-  math(EXPR checked "${checked} + 1")
-  file(STRINGS ${SOURCE_ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+set(checked)
+set(viewFiles 0)
+while(pending)
+  list(POP_FRONT pending file)
+  if(file IN_LIST checked)
+    continue()
+  endif()
+  list(APPEND checked ${file})
+  if(file MATCHES "^view/")
+    math(EXPR viewFiles "${viewFiles} + 1")
+  endif()
+  # The view's own sources may include the platform and the view; its tests also the shared
+  # test helpers; those helpers only the platform and each other.
+  if(file MATCHES "^testing/")
+    set(allowed "platform|testing")
+  elseif(file MATCHES "_test\\.cpp$|_test_support\\.h$")
+    set(allowed "platform|view|testing")
+  else()
+    set(allowed "platform|view")
+  endif()
+  file(STRINGS ${SOURCE_ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${includes})
-    if(line MATCHES "\"(core|ipp|email|transport|resources|uitext|monitor|host)/([^\"]+)\"")
-      list(APPEND failures "${source} includes ${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
+    if(NOT included MATCHES "^(${allowed})/")
+      list(APPEND failures "${file} includes ${included}")
+    elseif(included MATCHES "^testing/")
+      if(NOT EXISTS ${SOURCE_ROOT}/${included})
+        list(APPEND failures "${file} includes ${included}, which is not there")
+      else()
+        list(APPEND pending ${included})
+      endif()
     endif()
   endforeach()
-endforeach()
-if(checked LESS 10)
-  message(FATAL_ERROR "only ${checked} files of the view found under ${SOURCE_ROOT}/view")
+endwhile()
+if(viewFiles LESS 10)
+  message(FATAL_ERROR "only ${viewFiles} files of the view found under ${SOURCE_ROOT}/view")
 endif()
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "the view reaches past the platform layer:\n  ${text}")
 endif()
-message(STATUS "${checked} files of the view include only the platform layer, Qt and the view")
+list(LENGTH checked checkedCount)
+math(EXPR helpers "${checkedCount} - ${viewFiles}")
+message(STATUS "${viewFiles} files of the view and ${helpers} test helpers include only the "
+               "platform layer, Qt, the view and the test helpers")

@@ -16,12 +16,33 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 
+#include "platform/ui/image.h"
 #include "view/qt/view_test_support.h"
 
 namespace {
+
+// The program's own warning icon in these tests: a pattern that no style draws, in the image
+// table of the windowing model, which the view has to paint it from.
+constexpr int kWarningIcon = 32515;
+const ImageData* FindTestIcon(int resourceId) {
+  static const std::array<uint32_t, 32 * 32> pixels = [] {
+    std::array<uint32_t, 32 * 32> argb{};
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        argb[y * 32 + x] = 0xFF000000u | (x * 8) << 16 | (y * 8) << 8 | ((x + y) % 2 ? 0xFF : 0);
+      }
+    }
+    return argb;
+  }();
+  static const ImageData icon{32, 32, pixels.data()};
+  return resourceId == kWarningIcon ? &icon : nullptr;
+}
+const UiImageTable kTestImages = {nullptr, FindTestIcon};
 
 constexpr WORD kFixtureTemplate = 240;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -200,6 +221,15 @@ INT_PTR OctetProc(HWND, UINT message, WPARAM, LPARAM) {
 
 class QtViewControls : public QtViewTest {
  protected:
+  void SetUp() override {
+    SetUiImageTable(&kTestImages);
+    QtViewTest::SetUp();
+  }
+  void TearDown() override {
+    QtViewTest::TearDown();
+    SetUiImageTable(nullptr);
+  }
+
   HWND OpenControls() {
     gColumnClicked = -1;
     gRowActivated = -1;
@@ -249,7 +279,7 @@ TEST_F(QtViewControls, EveryKindOfControlBecomesItsWidgetAtTheModelsPlace) {
     }
     EXPECT_EQ(static_cast<QLabel*>(ViewWidget(dialog, kLabel))->text(), QStringLiteral("Name:"));
     // The icon is the program's own, from the image table of the windowing model.
-    const ImageData* warning = FindIcon(IDI_PROMPT_WARNING);
+    const ImageData* warning = FindTestIcon(kWarningIcon);
     ASSERT_NE(warning, nullptr);
     QImage own(reinterpret_cast<const uchar*>(warning->argb), warning->width, warning->height,
                warning->width * 4, QImage::Format_ARGB32);

@@ -1,20 +1,20 @@
 // Test support for the Qt view: the view started once per test program (on the offscreen
 // platform), widgets found from model windows, real Qt input, and the leak check after
-// each test.
+// each test. QtViewFixture adds the view to a fixture of windows (QtViewTest: windows of the
+// windowing model alone); it knows nothing of who opens the windows.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <functional>
 
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
-#include "core/dialog_test_support.h"
-#include "resources/images.h"
+#include "platform/ui/ui.h"
+#include "testing/window_test_support.h"
 #include "view/qt/qt_view.h"
 #include "view/qt/view_access.h"
 
@@ -26,30 +26,30 @@ class QtViewEnvironment : public ::testing::Environment {
 inline ::testing::Environment* const gpQtViewEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtViewEnvironment);
 
-// The INI texts are read as a UTF-8 system reads them, whatever locale the tests run in.
-inline const int giUtf8CodePage = setenv("HARBRANE_CODEPAGE", "UTF-8", 0);
+// A fresh windowing model for each test, the robot, and no window left at the end.
+class WindowingModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeWindowingModel(); }
+  void TearDown() override { EndTestWindows(robot_); }
 
-// The folder of the screenshots: $HARBRANE_SCREENSHOTS, else screenshots/ of the build tree.
-inline std::string ScreenshotFolder() {
-  if (const char* folder = std::getenv("HARBRANE_SCREENSHOTS"); folder && *folder) return folder;
-  const char* bin = std::getenv("HARBRANE_BIN");
-  return std::string(bin ? bin : ".") + "/../screenshots";
-}
+  UiRobot robot_;
+};
 
-class QtViewTest : public DialogTest {
+// The view over the windows of a fixture Base (a ::testing::Test with a UiRobot robot_ whose
+// TearDown ends its windows).
+template <typename Base>
+class QtViewFixture : public Base {
  protected:
   void SetUp() override {
-    DialogTest::SetUp();
-    if (IsSkipped()) return;
-    // The view paints the images the monitor would install at its start.
-    InstallUiImages();
+    Base::SetUp();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
     static const int started = StartUiView();
     ASSERT_EQ(started, 0) << GetUiViewError();
   }
 
   void TearDown() override {
-    DialogTest::TearDown();  // ends the dialogs and waits until no model window is left
-    if (IsSkipped()) return;
+    Base::TearDown();  // ends the windows and waits until no model window is left
+    if (::testing::Test::IsSkipped()) return;
     // No widget may outlive its model window.
     int widgets = -1;
     QStringList left;
@@ -66,7 +66,7 @@ class QtViewTest : public DialogTest {
 
   // GUI thread only: the widget of a control of the dialog (id 0: the dialog's own).
   QWidget* ViewWidget(HWND dialog, int id) const {
-    return FindViewWidget(id ? robot_.Control(dialog, id) : dialog);
+    return FindViewWidget(id ? this->robot_.Control(dialog, id) : dialog);
   }
 
   // Runs the work on the GUI thread.
@@ -124,10 +124,13 @@ class QtViewTest : public DialogTest {
 
   // Waits for a shown dialog of the template and for the view to show it too.
   HWND WaitForShown(WORD templateId) {
-    HWND dialog = robot_.WaitForDialog(templateId);
+    HWND dialog = this->robot_.WaitForDialog(templateId);
     if (dialog) {
       EXPECT_TRUE(SyncViewWith(dialog)) << "dialog " << templateId << " went away";
     }
     return dialog;
   }
 };
+
+// The view over windows of the windowing model alone.
+using QtViewTest = QtViewFixture<WindowingModelTest>;

@@ -25,12 +25,12 @@
 
 #include "core/retry.h"
 #include "email/smtp_port.h"
+#include "host/screenshot/dialog_view_test_support.h"
 #include "host/screenshot/sample_records.h"
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
 #include "testing/temp_dir.h"
 #include "uitext/ini_text.h"
-#include "view/qt/view_test_support.h"
 
 namespace {
 
@@ -160,10 +160,10 @@ const std::vector<Opening>& Openings() {
   return openings;
 }
 
-class QtViewGeometry : public QtViewTest, public ::testing::WithParamInterface<const char*> {
+class QtViewGeometry : public QtDialogViewTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    QtViewTest::SetUp();
+    QtDialogViewTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // The system's own texts (message-box buttons) in the language of the dialogs.
     setenv("LC_ALL", std::string(GetParam()) == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
@@ -202,7 +202,7 @@ class QtViewGeometry : public QtViewTest, public ::testing::WithParamInterface<c
   void TearDown() override {
     EndAllDialogs();
     JoinAll();
-    QtViewTest::TearDown();
+    QtDialogViewTest::TearDown();
   }
 
   // GUI thread: the size of a message box and of the gap between its first two buttons.

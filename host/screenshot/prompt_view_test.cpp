@@ -9,12 +9,10 @@
 #include <string>
 
 #include "core/port_list.h"
-#include "core/registry_store.h"
 #include "core/retry.h"
-#include "email/smtp_port.h"
+#include "host/screenshot/dialog_view_test_support.h"
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
-#include "view/qt/view_test_support.h"
 
 namespace {
 
@@ -23,31 +21,25 @@ constexpr int kMessageLabel = 234;
 constexpr int kUserNameField = 311;
 constexpr int kPassWordField = 312;
 
-class QtViewPrompts : public QtViewTest {
+class QtViewPrompts : public QtDialogViewTest {
  protected:
   void SetUp() override {
-    QtViewTest::SetUp();
+    QtDialogViewTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    mail_ = AddMailPort();
+    ASSERT_NE(mail_, nullptr);
     IppPort ipp{};
     CopyWide(ipp.url, std::size(ipp.url), u"ipp://printer.test/ipp");
-    SmtpPort smtp{};
-    CopyWide(smtp.serverName, std::size(smtp.serverName), u"mail.test");
-    CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), u"office@example.test");
-    CopyWide(smtp.destAddr, std::size(smtp.destAddr), u"printer@example.test");
-    ASSERT_TRUE(CreateRegPortInfo(&smtp, u"MAIL_P1", kProtocolSmtp));
     SplSemLock lock;
     ipp_ = CreatePortEntry(&ipp, u"IPP_P1", kProtocolIpp);
-    mail_ = CreatePortEntry(&smtp, u"MAIL_P1", kProtocolSmtp);
     ASSERT_NE(ipp_, nullptr);
-    ASSERT_NE(mail_, nullptr);
-    CopyWide(Smtp()->subject, std::size(Smtp()->subject), u"Weekly report");
   }
   void TearDown() override {
     if (ipp_) {
       EndAllDialogs();
       RetryDlgExit(ipp_);  // the prompt thread goes before the port list is cleared
     }
-    QtViewTest::TearDown();
+    QtDialogViewTest::TearDown();
   }
 
   void SetError(DWORD code) {
@@ -59,7 +51,6 @@ class QtViewPrompts : public QtViewTest {
     return std::make_unique<AsyncCall<BOOL>>([port = ipp_] { return ChkRetryFromError(port); });
   }
   IppPort* Ipp() const { return static_cast<IppPort*>(ipp_->settings); }
-  SmtpPort* Smtp() const { return static_cast<SmtpPort*>(mail_->settings); }
 
   IniPort* ipp_ = nullptr;
   IniPort* mail_ = nullptr;
