@@ -52,8 +52,9 @@ void DrawLines(HDC dc, HFONT font, const std::u16string& text, RECT rect) {
 }  // namespace
 
 std::u16string AboutLines() {
-  char16_t folder[kIniPathLength];
-  GetIniFilePath(u"", folder, DWORD(std::size(folder)));
+  char16_t path[kIniPathLength];
+  std::u16string folder = GetIniFilePath(u"", path, DWORD(std::size(path)));
+  if (folder.size() > 1 && folder.back() == u'\\') folder.pop_back();
   return std::u16string(kVersionText) + u"\r\nBuild " + WideFromUtf8(HARBRANE_BUILD_ID) +
          u"\r\nTexts from " + folder;
 }

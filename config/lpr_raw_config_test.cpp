@@ -212,8 +212,7 @@ TEST_F(LprRawConfig, TheVersionButtonOpensTheAboutBoxThatPaintsItsLines) {
   const std::u16string& lines = drawn[2].text;
   EXPECT_TRUE(lines.starts_with(u"Version 5.0.4\r\nBuild ")) << Utf8FromWide(lines);
   std::string folder = std::string(std::getenv("HARBRANE_BIN")) + "/share/harbrane/en";
-  EXPECT_NE(lines.find(u"\r\nTexts from " + WideFromUtf8(folder)), std::u16string::npos)
-      << Utf8FromWide(lines);
+  EXPECT_TRUE(lines.ends_with(u"\r\nTexts from " + WideFromUtf8(folder))) << Utf8FromWide(lines);
   EXPECT_EQ(drawn[2].rect.left, 180);
   EXPECT_EQ(drawn[2].rect.top, 70);
   ASSERT_TRUE(robot_.Click(about, IDOK));
