@@ -17,9 +17,12 @@ namespace {
 
 class SetCommand : public RegistryTest {
  protected:
+  // The named mutexes of these runs live in the test's own folder, so that tests running at
+  // the same time do not find each other's.
   ProgramResult Harbrane(std::vector<std::string> arguments, const std::string& input = "") {
     arguments.insert(arguments.begin(), {"--registry", registryPath_});
-    return RunProgram(GetBuildBinFolder() + "/harbrane", arguments, {}, input);
+    return RunProgram(GetBuildBinFolder() + "/harbrane", arguments,
+                      {"XDG_RUNTIME_DIR=" + dir_.path()}, input);
   }
   // A port of the kind, added by the program itself.
   void Add(const std::string& name, DWORD protocol) {
