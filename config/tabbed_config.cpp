@@ -91,7 +91,7 @@ void FitCheckBox(HWND page, int id, int height) {
   std::u16string text(size_t(GetWindowTextLengthW(box)) + 1, u'\0');
   text.resize(size_t(GetWindowTextW(box, text.data(), int(text.size()))));
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
-  AdjusteCharactersSize(box, font, text.c_str(), GetSystemMetrics(SM_CXSMICON), height);
+  FitMarkedTitle(box, font, text.c_str(), height);
 }
 
 BOOL RunPageCheck(HWND page, FieldRefusal (*check)(const ConfigFields&, PortCopies*)) {

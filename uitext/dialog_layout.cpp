@@ -2,6 +2,7 @@
 // control functions.
 #include "uitext/dialog_layout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "uitext/ini_font.h"
@@ -49,8 +50,9 @@ void ResizeDialog(HWND dialog, HFONT font, const DlgLayoutRow* table, int rows, 
   }
 }
 
-int AdjusteCharactersSize(HWND control, HFONT font, const char16_t* text, int extraWidth,
-                          int height) {
+namespace {
+
+SIZE TextExtent(HWND control, HFONT font, const char16_t* text) {
   SIZE size{};
   HDC dc = GetDC(control);
   if (dc) {
@@ -60,8 +62,23 @@ int AdjusteCharactersSize(HWND control, HFONT font, const char16_t* text, int ex
     if (font) SelectObject(dc, previous);
     ReleaseDC(control, dc);
   }
-  int width = int(size.cx) + extraWidth;
+  return size;
+}
+
+}  // namespace
+
+int AdjusteCharactersSize(HWND control, HFONT font, const char16_t* text, int extraWidth,
+                          int height) {
+  int width = int(TextExtent(control, font, text).cx) + extraWidth;
   SetWindowPos(control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  return width;
+}
+
+int FitMarkedTitle(HWND control, HFONT font, const char16_t* text, int height) {
+  SIZE size = TextExtent(control, font, text);
+  int width = int(size.cx) + 2 * GetSystemMetrics(SM_CXSMICON);
+  SetWindowPos(control, nullptr, 0, 0, width, std::max(height, int(size.cy)),
+               SWP_NOMOVE | SWP_NOZORDER);
   return width;
 }
 

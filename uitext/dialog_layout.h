@@ -35,6 +35,11 @@ void ResizeDialog(HWND dialog, HFONT font, const DlgLayoutRow* table, int rows, 
 // keeping its position and z-order; returns the new width.
 int AdjusteCharactersSize(HWND control, HFONT font, const char16_t* text, int extraWidth,
                           int height);
+// Sizes a check box or radio button that titles a group frame to its text in the font: the
+// text's width plus room for the mark and its gap, which a view may draw wider than a small
+// icon (about 25 pixels, so twice a small icon's width), and height, or the text's height
+// where that is more; returns the new width.
+int FitMarkedTitle(HWND control, HFONT font, const char16_t* text, int height);
 // Disables the control and gives it the plain push-button style.
 void DisableButton(HWND dialog, int id);
 // Focuses the control and selects all its text; returns the result of the selection.

@@ -81,13 +81,10 @@ void FinishWizard(HWND page, const void* settings, DWORD protocol) {
   giCurPage = AddPrinterPort(page, settings, gszPortName, protocol) ? WIZ_FINISHED : WIZ_FAILED;
 }
 
-// The mark and its gap take more than a small icon's width where a view draws them large
-// (about 25 pixels); twice that width keeps every title whole.
 void FitGroupTitle(HWND page, int id, const char16_t* key, int height) {
   char16_t text[kIniTextLength];
   LoadStringIni(kDialogIniFile, u"BUTTON", key, nullptr, text);
-  AdjusteCharactersSize(GetDlgItem(page, id), ghDefFont, text, 2 * GetSystemMetrics(SM_CXSMICON),
-                        height);
+  FitMarkedTitle(GetDlgItem(page, id), ghDefFont, text, height);
 }
 
 INT_PTR PageHandled(HWND page) {

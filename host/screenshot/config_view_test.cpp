@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config_test_support.h"
+#include "host/screenshot/clipped_texts.h"
 #include "host/screenshot/dialog_view_test_support.h"
 #include "testing/run_program.h"
 
@@ -118,6 +119,55 @@ TEST_F(QtViewConfig, MailAndRawDialogsTakeTypedValuesAndRefuseABadOneWithTheFiel
     EXPECT_EQ(Dword(u"RAW", u"Timeout"), 3600000u);
   }
 }
+
+// No text of a configuration dialog, on any of its pages, is cut in the language's font.
+class QtViewConfigTexts : public QtViewConfig, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QtViewConfigTexts, NoTextOfAnyDialogOrPageIsCut) {
+  const std::string language = GetParam();
+  const char* bin = std::getenv("HARBRANE_BIN");
+  ASSERT_NE(bin, nullptr);
+  setenv("LC_ALL", language == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
+  SetMonitorValue(u"InstallPath", WideFromUtf8(std::string(bin) + "/share/harbrane/" + language));
+  struct Kind {
+    const char16_t* name;
+    DWORD protocol;
+    int dialog;
+    int pages;  // tabs, 0 for a dialog without
+  };
+  for (const Kind& kind : {Kind{u"LPR", kProtocolLpr, IDD_LPR_CONFIG, 0},
+                           Kind{u"RAW", kProtocolRaw, IDD_RAW_CONFIG, 0},
+                           Kind{u"IPP", kProtocolIpp, IDD_IPP_CONFIG, 2},
+                           Kind{u"MAIL", kProtocolSmtp, IDD_SMTP_CONFIG, 2}}) {
+    SCOPED_TRACE(kind.dialog);
+    AddPort(kind.name, kind.protocol);
+    auto call = Configure(kind.name);
+    HWND dialog = WaitForShown(kind.dialog);
+    ASSERT_NE(dialog, nullptr);
+    for (int page = 0; page < std::max(kind.pages, 1); ++page) {
+      SCOPED_TRACE(page);
+      if (kind.pages) {
+        ASSERT_TRUE(robot_.Select(dialog, IDC_TABS, page));
+        ASSERT_TRUE(
+            robot_.WaitUntil([&] { return robot_.SelectedIndex(dialog, IDC_TABS) == page; }));
+      }
+      ASSERT_TRUE(SyncViewWith(dialog));
+      OnView([&] {
+        QWidget* widget = FindViewWidget(dialog);
+        ASSERT_NE(widget, nullptr);
+        QStringList clipped = ClippedTexts(widget);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u"; ").toStdString();
+      });
+    }
+    ClickInView(dialog, IDCANCEL);
+    call->Get();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QtViewConfigTexts, ::testing::Values("en", "ja"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 // Every configuration dialog and page, and the About box, in one language, each saved as
 // config-<template>-<language>.png; harbrane screenshot makes the same pictures.
