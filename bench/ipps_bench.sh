@@ -134,15 +134,7 @@ run() {
   read -r wall cpu peak status <"$work/figures"
   want="$size -"
   [ "$hash" = 1 ] && want="$size $job_digest"
-  if [ "$status" != 0 ] || [ "$result" != "$want" ]; then
-    echo "  $name failed: exit status $status, kept \"${result:-nothing}\", wanted \"$want\"" >&2
-    tail -3 "$work/$name.log" >&2 || true
-    tool_failed[$name]=1
-    failed=1
-    return 0
-  fi
-  [ "$keep" = 1 ] && echo "$wall $cpu $peak" >>"$work/$name.runs"
-  return 0
+  record "$name" "$keep" "$status" "$result" "$want" "$wall" "$cpu" "$peak"
 }
 
 # The scheduler's certificate, as add-port shows it, is accepted for the ports.

@@ -5,7 +5,7 @@
 # columns as it likes), rounds (timed rounds per tool), the associative array tool_failed (NAME
 # set for a tool whose job did not arrive whole) and a function "run NAME HASH KEEP" that runs
 # one tool once.
-# shellcheck disable=SC2154  # work, rounds and tool_failed are the caller's
+# shellcheck disable=SC2154,SC2034  # work, rounds, tool_failed and failed are the caller's
 
 # rounds TOOL...: the check round (HASH 1, figures not kept), then the timed rounds with the
 # order rotated each round.
@@ -74,4 +74,22 @@ lpd_queue_result() {
     echo "$bytes $digest"
   fi
   find "$1" \( -name 'cfA*' -o -name 'dfA*' \) -delete
+}
+
+# record NAME KEEP STATUS RESULT WANT WALL CPU PEAK: a run that exited other than 0, or whose
+# delivery RESULT ("BYTES SHA256", the digest "-" outside the check round) is not WANT, marks
+# the tool as failed (the tail of NAME.log shown, failed set); otherwise, with KEEP 1, its
+# figures join NAME.runs.
+record() {
+  local name=$1 keep=$2 status=$3 result=$4 want=$5
+  if [ "$status" != 0 ] || [ "$result" != "$want" ]; then
+    echo "  $name failed: exit status $status, received \"${result:-nothing}\", wanted \"$want\"" >&2
+    tail -3 "$work/$name.log" >&2 || true
+    # shellcheck disable=SC2004  # tool_failed is the caller's associative array
+    tool_failed[$name]=1
+    failed=1
+    return 0
+  fi
+  [ "$keep" = 1 ] && echo "$6 $7 $8" >>"$work/$name.runs"
+  return 0
 }
