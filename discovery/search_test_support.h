@@ -1,0 +1,93 @@
+// Test support of the search: a window that owns the search and keeps its server list as
+// the search dialog does, and reads of that list.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/spl_mem.h"
+#include "discovery/search_list.h"
+#include "discovery/search_protocol.h"
+#include "platform/ui/ui.h"
+
+namespace searchtest {
+
+// What the owning window heard.
+struct Heard {
+  std::vector<int> kinds;  // of each socket message
+  int lanScoutEnds = 0;
+  LPARAM lanScoutCode = -1;
+};
+
+inline INT_PTR SearchOwnerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    HWND list = GetDlgItem(dialog, kServerListId);
+    for (int column = 0; column < 4; ++column) {
+      LVCOLUMNW info{};
+      info.mask = LVCF_WIDTH;
+      info.cx = 90;
+      SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
+    }
+    return TRUE;
+  }
+  auto* heard = reinterpret_cast<Heard*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (!heard) return FALSE;
+  switch (message) {
+    case WM_TOVSRCH_ASYNC: {
+      BYTE reply[kReplyBufferSize];
+      sockaddr_in from{};
+      int kind = nsTovSrchMsgAsync(dialog, SOCKET(wParam), lParam, reply, &from);
+      heard->kinds.push_back(kind);
+      if (kind == kStandardReply) TovInsertPrintServers(dialog, reply, &from);
+      if (kind == kExtendedReply) TovInsertPrintServersEx(dialog, reply, &from);
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMLISTVIEW*>(lParam);
+      if (header->hdr.code == LVN_DELETEITEM) FreeSplMem(reinterpret_cast<void*>(header->lParam));
+      return FALSE;
+    }
+    case WM_LANSCOUT_END:
+      ++heard->lanScoutEnds;
+      heard->lanScoutCode = lParam;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+inline HWND CreateSearchOwner(Heard* heard) {
+  static const ControlTemplate controls[] = {
+      {kServerListId, kClassListView, nullptr,
+       WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED,
+       0, 10, 10, 380, 130},
+      {IDOK, kClassButton, u"OK", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 10, 150, 80, 21},
+  };
+  static const DialogTemplate dialog{201,      WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                     0,        u"Search",
+                                     0,        0,
+                                     400,      200,
+                                     controls, std::size(controls)};
+  return CreateDialogIndirectParamW(&dialog, nullptr, SearchOwnerProc, LPARAM(heard));
+}
+
+// The records of the list's rows, in row order.
+inline std::vector<PrintServerInfo> ListedServers(HWND owner) {
+  HWND list = GetDlgItem(owner, kServerListId);
+  std::vector<PrintServerInfo> servers;
+  int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    if (PrintServerInfo* record = List_GetParam(list, row)) servers.push_back(*record);
+  }
+  return servers;
+}
+
+inline int CountRows(HWND owner) {
+  return int(SendMessageW(GetDlgItem(owner, kServerListId), LVM_GETITEMCOUNT, 0, 0));
+}
+
+}  // namespace searchtest
