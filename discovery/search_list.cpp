@@ -122,6 +122,18 @@ int List_AddItem(HWND list, PrintServerInfo* record, const char16_t* text0, cons
   return row;
 }
 
+int List_AddItem(HWND list, LPARAM data, const char16_t* text0, const char16_t* text1, int image) {
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+  item.iItem = 0;
+  item.pszText = const_cast<char16_t*>(text0);
+  item.lParam = data;
+  item.iImage = image;
+  int row = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&item)));
+  if (row >= 0) SetRowText(list, row, 1, text1);
+  return row;
+}
+
 PrintServerInfo* List_GetParam(HWND list, int row) {
   LVITEMW item{};
   item.mask = LVIF_PARAM;

@@ -26,6 +26,9 @@ extern int giSortOrder;
 // A row at index 0 with the record as item data and the four column texts: its index, or -1.
 int List_AddItem(HWND list, PrintServerInfo* record, const char16_t* text0, const char16_t* text1,
                  const char16_t* text2, const char16_t* text3);
+// A row of two columns at index 0 with item data and image: its index, or -1 (the segment
+// and mail-address lists).
+int List_AddItem(HWND list, LPARAM data, const char16_t* text0, const char16_t* text1, int image);
 // The record of the row, or null when the row is not there.
 PrintServerInfo* List_GetParam(HWND list, int row);
 // A click on a column: the column of the last sort reverses its order, another one sorts

@@ -356,6 +356,10 @@ void nsTovSrchCloseSock() {
 }
 
 void ReplyTextToWide(const BYTE* field, int size, char16_t out[16]) {
+  ReplyTextToField(field, size, out, 16);
+}
+
+void ReplyTextToField(const BYTE* field, int size, char16_t* out, int capacity) {
   int length = 0;
   while (length < size && field[length] != 0) ++length;
   char16_t wide[kReplyBufferSize];
@@ -363,7 +367,7 @@ void ReplyTextToWide(const BYTE* field, int size, char16_t out[16]) {
                                                length, wide, kReplyBufferSize)
                          : 0;
   if (converted < 0) converted = 0;
-  if (converted > 15) converted = 15;
+  if (converted > capacity - 1) converted = capacity - 1;
   std::memcpy(out, wide, size_t(converted) * sizeof(char16_t));
   out[converted] = 0;
 }

@@ -125,3 +125,5 @@ DWORD nsCallLanScout(void* window);
 // The 8-bit text of a reply field of `size` bytes (ended by NUL or by the field's end), in
 // the system code page, as wide text of at most 15 characters and a terminator.
 void ReplyTextToWide(const BYTE* field, int size, char16_t out[16]);
+// The same into a field of `capacity` characters, terminator included.
+void ReplyTextToField(const BYTE* field, int size, char16_t* out, int capacity);
