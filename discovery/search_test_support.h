@@ -2,7 +2,14 @@
 // the search dialog does, and reads of that list.
 #pragma once
 
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <iterator>
 #include <string>
@@ -84,6 +91,20 @@ inline std::vector<PrintServerInfo> ListedServers(HWND owner) {
     if (PrintServerInfo* record = List_GetParam(list, row)) servers.push_back(*record);
   }
   return servers;
+}
+
+// The calling thread's own network namespace with its loopback interface up, so that the
+// search's broadcasts from a dialog on this thread stay there.
+inline bool EnterThreadNetwork() {
+  if (unshare(CLONE_NEWNET) != 0) return false;
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::strcpy(request.ifr_name, "lo");
+  bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = short(request.ifr_flags | IFF_UP);
+  up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
+  if (s >= 0) close(s);
+  return up;
 }
 
 inline int CountRows(HWND owner) {
