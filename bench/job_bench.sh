@@ -67,21 +67,6 @@ start_sink() { # KIND HASH
   wait_listening "$([ "$1" = raw_sink ] && echo "$raw_port" || echo "$sink_port")" ||
     { echo "the $1 did not start" >&2; exit 1; }
 }
-# BSD lpd's result: the data file it queued, hashed only when asked; the queue is emptied.
-bsd_result() { # HASH
-  local file bytes digest=-
-  file=$(find "$work/lpd/queue" -name 'dfA*' | head -1)
-  if [ -z "$file" ]; then
-    echo "0 no-data-file"
-  else
-    bytes=$(stat -c %s "$file")
-    [ "$1" = 1 ] && digest=$(sha256sum <"$file" | cut -d' ' -f1)
-    [ -n "$(find "$work/lpd/queue" -name 'cfA*')" ] || digest=no-control-file
-    echo "$bytes $digest"
-  fi
-  find "$work/lpd/queue" \( -name 'cfA*' -o -name 'dfA*' \) -delete
-}
-
 # The tools: NAME PEER COMMAND..., PEER one of raw_sink, lpd_sink, bsd_lpd.
 declare -A tool_peer tool_command tool_failed
 raw_tools=() lpr_tools=() bsd_tools=()
@@ -107,7 +92,7 @@ run() {
   "$bin/measure_run" "$work/figures" 300 "$@" </dev/null >/dev/null \
     2> >(tail -c 2000 >"$work/$name.log") || true
   if [ "$peer" = bsd_lpd ]; then
-    result=$(bsd_result "$hash")
+    result=$(lpd_queue_result "$work/lpd/queue" "$hash")
   else
     read -r _ _ _ status <"$work/figures"
     # The sink may still be taking in what the sender left in the socket; one whose sender

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Shell functions shared by the job benchmarks (job_bench.sh, ipp_bench.sh, mail_bench.sh): the
-# rounds and the report's figures. The caller sets work (a folder whose NAME.runs files hold one
-# "WALL_S CPU_S PEAK_KIB" line per timed run), rounds (timed rounds per tool), the associative
-# array tool_failed (NAME set for a tool whose job did not arrive whole) and a function
-# "run NAME HASH KEEP" that runs one tool once.
+# Shell functions shared by the job benchmarks (job_bench.sh, ipp_bench.sh, mail_bench.sh,
+# cups_bench.sh): the rounds, the report's figures and what a BSD lpd took. The caller sets work
+# (a folder whose NAME.runs files hold one "WALL_S CPU_S PEAK_KIB" line per timed run, further
+# columns as it likes), rounds (timed rounds per tool), the associative array tool_failed (NAME
+# set for a tool whose job did not arrive whole) and a function "run NAME HASH KEEP" that runs
+# one tool once.
 # shellcheck disable=SC2154  # work, rounds and tool_failed are the caller's
 
 # rounds TOOL...: the check round (HASH 1, figures not kept), then the timed rounds with the
@@ -56,4 +57,21 @@ ratio() {
     r = a / b
     if (aim == "") { printf "  %-44s %7.2fx\n", l, r; exit }
     printf "  %-44s %7.3fx  aim <= %sx: %s\n", l, r, aim, (r <= aim ? "met" : "not met") }'
+}
+
+# lpd_queue_result QUEUE HASH: the job that a held BSD lpd queue folder (scripts/lpd_peer.sh
+# bsd) took, as "BYTES DIGEST" of its data file, the digest "-" unless HASH is 1 and
+# "no-control-file" without a control file; then the queue is emptied.
+lpd_queue_result() {
+  local file bytes digest=-
+  file=$(find "$1" -name 'dfA*' | head -1)
+  if [ -z "$file" ]; then
+    echo "0 no-data-file"
+  else
+    bytes=$(stat -c %s "$file")
+    [ "$2" = 1 ] && digest=$(sha256sum <"$file" | cut -d' ' -f1)
+    [ -n "$(find "$1" -name 'cfA*')" ] || digest=no-control-file
+    echo "$bytes $digest"
+  fi
+  find "$1" \( -name 'cfA*' -o -name 'dfA*' \) -delete
 }

@@ -1,10 +1,12 @@
-// Runs one command for the job benchmark and writes "WALL_S CPU_S PEAK_KIB STATUS" to a file:
+// Runs one command for the job benchmarks and writes "WALL_S CPU_S PEAK_KIB STATUS" to a file:
 // wall time, user+system CPU and peak resident memory of the command and what it waited for,
-// and its exit status (or 128+signal). The command starts with only descriptors 0-2 open, as
-// a spooler starts a backend, so that nothing the measuring holds is passed on to it. After
-// LIMIT seconds the command is killed.
+// and its exit status (or 128+signal), which is also this program's. The command starts with
+// only descriptors 0-2 open, as a spooler starts a backend, so that nothing the measuring
+// holds is passed on to it; --keep-to FD keeps 3 to FD open too, for a command that the CUPS
+// scheduler started (its back channel is 3, its side channel 4). After LIMIT seconds the
+// command is killed.
 //
-//   measure_run OUT LIMIT COMMAND [ARGUMENT...]
+//   measure_run [--keep-to FD] OUT LIMIT COMMAND [ARGUMENT...]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -27,8 +30,14 @@ double Seconds(const timeval& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: measure_run OUT LIMIT COMMAND [ARGUMENT...]\n");
+  unsigned lastKept = 2;
+  if (argc > 2 && std::strcmp(argv[1], "--keep-to") == 0) {
+    lastKept = unsigned(std::atoi(argv[2]));
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 4 || lastKept < 2) {
+    std::fprintf(stderr, "usage: measure_run [--keep-to FD] OUT LIMIT COMMAND [ARGUMENT...]\n");
     return 2;
   }
   const int limitMs = std::atoi(argv[2]) * 1000;
@@ -39,7 +48,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (child == 0) {
-    close_range(3, ~0U, 0);
+    close_range(lastKept + 1, ~0U, 0);
     execvp(argv[3], argv + 3);
     std::perror(argv[3]);
     _exit(127);
@@ -67,5 +76,5 @@ int main(int argc, char** argv) {
   std::fprintf(out, "%.4f %.4f %ld %d\n", wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
                usage.ru_maxrss, code);
   std::fclose(out);
-  return code == 0 ? 0 : 1;
+  return code;
 }

@@ -33,6 +33,16 @@ namespace fs = std::filesystem;
 constexpr auto kSchedulerWait = std::chrono::seconds(120);
 constexpr char kLp[] = "/usr/bin/lp";
 constexpr char kLpstat[] = "/usr/bin/lpstat";
+// The largest job of the delivery tests, and how long it may take to arrive and end.
+constexpr size_t kLargeJob = 256u << 20;
+constexpr auto kLargeJobWait = std::chrono::seconds(240);
+
+// The digest of copies times the data, one after the other.
+std::string Sha256OfCopies(const std::string& data, int copies) {
+  Sha256 digest;
+  for (int copy = 0; copy < copies; ++copy) digest.Update(data);
+  return digest.Finish();
+}
 
 class CupsBackend : public Print {
  protected:
@@ -104,9 +114,9 @@ class CupsBackend : public Print {
     return dash == std::string::npos ? 0 : std::atoi(sent.out.c_str() + dash + queue.size() + 1);
   }
 
-  // Waits until the queue has no job that has not ended; false after kSchedulerWait.
-  bool WaitUntilDone(const std::string& queue) {
-    Steady::time_point deadline = Steady::now() + kSchedulerWait;
+  // Waits until the queue has no job that has not ended; false after within.
+  bool WaitUntilDone(const std::string& queue, Steady::duration within = kSchedulerWait) {
+    Steady::time_point deadline = Steady::now() + within;
     while (Steady::now() < deadline) {
       ProgramResult jobs = Cups(kLpstat, {"-o", queue});
       if (jobs.status == 0 && jobs.out.empty()) return true;
@@ -230,7 +240,11 @@ TEST_F(CupsBackend, JobsArriveWholeThroughARawPort) {
     size_t size;
     int copies;
     bool fromStdin;
-  } cases[] = {{1, 1, false}, {10u << 20, 1, false}, {100000, 2, false}, {300000, 1, true}};
+  } cases[] = {{1, 1, false},
+               {10u << 20, 1, false},
+               {kLargeJob, 1, false},
+               {100000, 2, false},
+               {300000, 1, true}};
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.copies << " copies"
@@ -250,11 +264,13 @@ TEST_F(CupsBackend, JobsArriveWholeThroughARawPort) {
     } else {
       Submit(queue, {"-n", std::to_string(c.copies), WriteDocument("doc.bin", data)});
     }
-    EXPECT_EQ(sink.Wait(), 0) << SchedulerLog();
-    std::string expected;
-    for (int copy = 0; copy < c.copies; ++copy) expected += data;
-    EXPECT_EQ(Sha256OfFile(sink.path()), Sha256Hex(expected));
-    EXPECT_TRUE(WaitUntilDone(queue));
+    EXPECT_EQ(sink.Wait(int(std::chrono::milliseconds(kLargeJobWait).count())), 0)
+        << SchedulerLog();
+    EXPECT_EQ(Sha256OfFile(sink.path()), Sha256OfCopies(data, c.copies));
+    EXPECT_TRUE(WaitUntilDone(queue, kLargeJobWait));
+    // What arrived is checked: a large job's copy need not take room until the test ends.
+    std::error_code ignored;
+    fs::remove(sink.path(), ignored);
   }
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
@@ -275,14 +291,12 @@ TEST_F(CupsBackend, JobsArriveWholeAtBsdLpdThroughAnLprPort) {
   struct Case {
     size_t size;
     int copies;
-  } cases[] = {{1, 1}, {10u << 20, 1}, {70000, 2}};
+  } cases[] = {{1, 1}, {10u << 20, 1}, {kLargeJob, 1}, {70000, 2}};
   for (const Case& c : cases) {
     const std::string data = PatternedBytes(c.size, unsigned(c.size));
     Submit("L", {"-n", std::to_string(c.copies), WriteDocument("doc.bin", data)});
-    ASSERT_TRUE(WaitUntilDone("L")) << SchedulerLog();
-    std::string whole;
-    for (int copy = 0; copy < c.copies; ++copy) whole += data;
-    expected.push_back(Sha256Hex(whole));
+    ASSERT_TRUE(WaitUntilDone("L", kLargeJobWait)) << SchedulerLog();
+    expected.push_back(Sha256OfCopies(data, c.copies));
   }
   std::vector<std::string> received;
   std::error_code error;

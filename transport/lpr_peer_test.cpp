@@ -245,6 +245,19 @@ std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t coun
   return runs;
 }
 
+// The jobs of user in lpstat -o's listing of the held queue.
+int CountJobsOf(const std::string& listing, const std::string& user) {
+  std::istringstream listed(listing);
+  int count = 0;
+  for (std::string line; std::getline(listed, line);) {
+    std::istringstream fields(line);
+    std::string job, owner;
+    fields >> job >> owner;
+    if (job.starts_with("hq-") && owner == user) ++count;
+  }
+  return count;
+}
+
 // What the scheduler and the daemons said, and the queue's files, for a run that did not end.
 std::string CupsState(const LpdDaemon& daemon) {
   std::string state =
@@ -284,16 +297,17 @@ TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
     std::snprintf(name, sizeof(name), "/d%05zu-001", cupsJob++);
     EXPECT_EQ(Sha256OfFile(daemon.queue() + name), Sha256Hex(data));
   }
-  ProgramResult jobs = RunProgram("/usr/bin/lpstat", {"-h", daemon.folder() + "/cups.sock", "-o"});
-  std::istringstream listed(jobs.out);
+  // The scheduler lists the four jobs (asked again while it is busy with them, at most
+  // kPeerWait).
+  ProgramResult jobs;
   int aliceJobs = 0;
-  for (std::string line; std::getline(listed, line);) {
-    std::istringstream fields(line);
-    std::string job, user;
-    fields >> job >> user;
-    if (job.starts_with("hq-") && user == "alice") ++aliceJobs;
+  for (Clock::time_point deadline = Clock::now() + kPeerWait;;) {
+    jobs = RunProgram("/usr/bin/lpstat", {"-h", daemon.folder() + "/cups.sock", "-o"});
+    aliceJobs = CountJobsOf(jobs.out, "alice");
+    if (aliceJobs == 4 || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(aliceJobs, 4) << jobs.out << jobs.err;
+  EXPECT_EQ(aliceJobs, 4) << jobs.out << jobs.err << CupsState(daemon);
 
   // Without a byte count the data has no end that cups-lpd accepts: it waits for the count it
   // was told, meets the end of the data instead and refuses the job, and so does the port.

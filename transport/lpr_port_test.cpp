@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -398,8 +399,10 @@ struct HeldSockets {
 TEST_F(LprExchangeTest, EveryReservedPortInUse) {
   // Hold every reserved source port with a listening socket, so that binding one fails with
   // "address in use" (SO_REUSEADDR lets the holders in over connections of earlier tests that
-  // wait out their TIME_WAIT on these ports).
+  // wait out their TIME_WAIT on these ports). A port that a job of a test running beside this
+  // one holds is free again once that job ends: it is asked for again, for at most a minute.
   HeldSockets held;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (WORD sourcePort = kLprFirstSourcePort; sourcePort <= kLprLastSourcePort; ++sourcePort) {
     int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
@@ -409,9 +412,13 @@ TEST_F(LprExchangeTest, EveryReservedPortInUse) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(sourcePort);
-    if (bind(holder, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
-        listen(holder, 1) != 0)
-      GTEST_SKIP() << "source port " << sourcePort << " is taken: " << std::strerror(errno);
+    while (bind(holder, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+      ASSERT_EQ(errno, EADDRINUSE) << "source port " << sourcePort << ": " << std::strerror(errno);
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "source port " << sourcePort << " stayed taken";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(listen(holder, 1), 0) << std::strerror(errno);
   }
   FaultPeer peer(LpdScript(WholeJobScript()));
   ASSERT_TRUE(peer.ok());
