@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,29 @@ TEST(SearchChannels, SensingProgramRunsWithTheIniPathAndItsEndIsReported) {
   EXPECT_EQ(heard.lanScoutCode, 7);
   EXPECT_EQ(nNetworkNumber, 2);
   EXPECT_EQ(lNetworkNumber[1], 0xbeefu);
+  nsTovSrchCloseSock();
+  std::memcpy(szLanScoutPathname, u"LANSCOUT.EXE", sizeof(u"LANSCOUT.EXE"));
+  DestroyWindow(owner);
+}
+
+TEST(SearchChannels, OurSensingProgramFindsNoIpxNetwork) {
+  const char* bin = std::getenv("HARBRANE_BIN");
+  ASSERT_TRUE(bin && *bin) << "HARBRANE_BIN is not set";
+  TempDir temp;
+  std::string ini = temp.file("ZULMON.INI");
+  WriteText(ini, "[IPXNetWorks]\nNETCOUNT=2\nNet00=1234\nNet01=beef\n[UserDefined]\nUDPCount=0\n");
+  TovSrchAppIniFilename(WideFromUtf8(ini).c_str());
+  std::u16string path = WideFromUtf8(std::string(bin) + "/Lanscout");
+  std::memcpy(szLanScoutPathname, path.c_str(), (path.size() + 1) * sizeof(char16_t));
+  Heard heard;
+  HWND owner = CreateSearchOwner(&heard);
+  nsTovSrchOpenSock(nullptr, owner, kSearchSensedIpx | kSearchUseIpx | kSearchResetCounts);
+  EXPECT_TRUE(PumpMessages([&] { return heard.lanScoutEnds == 1; }, 20000));
+  EXPECT_EQ(heard.lanScoutCode, 0);
+  EXPECT_EQ(nNetworkNumber, 0);
+  std::ifstream file(ini);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[IPXNetWorks]\nNETCOUNT=0\n[UserDefined]\nUDPCount=0\n");
   nsTovSrchCloseSock();
   std::memcpy(szLanScoutPathname, u"LANSCOUT.EXE", sizeof(u"LANSCOUT.EXE"));
   DestroyWindow(owner);
