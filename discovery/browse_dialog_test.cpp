@@ -43,14 +43,19 @@ class MailBrowse : public DialogTest {
     if (sender_ >= 0) close(sender_);
     DialogTest::TearDown();
   }
+  // The browse on a thread in a network namespace of its own, with a peer there that its
+  // broadcast list reaches (see the search dialog's tests).
   HWND OpenBrowse() {
+    std::ofstream(folder_.file("ZULSEG.INI")) << searchtest::kLoopbackBroadcastList;
     call_ = std::make_unique<AsyncCall<INT_PTR>>([this] {
       if (!searchtest::EnterThreadNetwork()) return INT_PTR(-5);
-      sender_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sender_ = searchtest::LoopbackSearchPeer();
+      if (sender_ < 0) return INT_PTR(-6);
       return RunMailAddressBrowse(nullptr, result_);
     });
     HWND dialog = robot_.WaitForDialog(228);
-    EXPECT_TRUE(robot_.WaitUntil([] { return udp_sock != INVALID_SOCKET; }));
+    EXPECT_TRUE(robot_.WaitUntil([this] { return sender_ >= 0; }));
+    EXPECT_TRUE(searchtest::WaitForSearchRequest(sender_, &dialogAddress_, 10000));
     return dialog;
   }
   HWND OpenSegments() {
@@ -58,12 +63,10 @@ class MailBrowse : public DialogTest {
         [] { return DialogBoxParamW(hInst, 229, nullptr, SegmentProc, 0); });
     return robot_.WaitForDialog(229);
   }
+  // A reply to the dialog's socket: the address that its last request came from.
   void Reply(const std::vector<BYTE>& datagram) {
-    sockaddr_in to{};
-    socklen_t length = sizeof(to);
-    getsockname(udp_sock, reinterpret_cast<sockaddr*>(&to), &length);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(sender_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+    const sockaddr_in& to = dialogAddress_;
+    sendto(sender_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
            sizeof(to));
   }
   static ResponderIdentity Device(BYTE mac, const char* address, bool printsMail,
@@ -92,6 +95,7 @@ class MailBrowse : public DialogTest {
 
   TempDir folder_;
   std::atomic<int> sender_{-1};
+  sockaddr_in dialogAddress_{};
   char16_t result_[kBrowseResultLength + 1] = u"unchanged";
   std::unique_ptr<AsyncCall<INT_PTR>> call_;
 };

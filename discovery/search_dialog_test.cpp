@@ -43,32 +43,28 @@ class SearchDialog : public DialogTest {
     DialogTest::TearDown();
   }
 
-  // Opens the dialog on a thread in a network namespace of its own; the sender, bound to
-  // port 1063 there, replies to the dialog's socket.
+  // Opens the dialog on a thread in a network namespace of its own, with a peer on port
+  // 1063 there that the search INI's broadcast list reaches; the peer learns the dialog's
+  // address from its request and replies from port 1063.
   HWND Open() {
+    std::ofstream(folder_.file("ZULMON.INI")) << searchtest::kLoopbackBroadcastList;
     call_ = std::make_unique<AsyncCall<INT_PTR>>([this] {
       if (!EnterThreadNetwork()) return INT_PTR(-5);
-      int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      local.sin_port = htons(kSearchPort);
-      local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) return INT_PTR(-6);
-      sender_ = s;
+      sender_ = searchtest::LoopbackSearchPeer();
+      if (sender_ < 0) return INT_PTR(-6);
       return RunPrintServerSearch(nullptr, &result_);
     });
     HWND dialog = robot_.WaitForDialog(201);
-    EXPECT_TRUE(robot_.WaitUntil([] { return udp_sock != INVALID_SOCKET; }));
+    EXPECT_TRUE(robot_.WaitUntil([this] { return sender_ >= 0; }));
+    EXPECT_TRUE(searchtest::WaitForSearchRequest(sender_, &dialogAddress_, 10000));
     return dialog;
   }
   // A reply to the dialog's socket.
+  // A reply to the dialog's socket: the address that its last request came from.
   void Reply(const std::vector<BYTE>& datagram) {
-    sockaddr_in to{};
-    socklen_t length = sizeof(to);
-    getsockname(udp_sock, reinterpret_cast<sockaddr*>(&to), &length);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(sendto(sender_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof(to)),
+    const sockaddr_in& to = dialogAddress_;
+    EXPECT_EQ(sendto(sender_, datagram.data(), datagram.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof(to)),
               ssize_t(datagram.size()));
   }
   static ResponderIdentity Server(const char* name, const char* second, BYTE mac,
@@ -96,6 +92,7 @@ class SearchDialog : public DialogTest {
 
   TempDir folder_;
   std::atomic<int> sender_{-1};
+  sockaddr_in dialogAddress_{};
   PrintServerInfo result_{};
   std::unique_ptr<AsyncCall<INT_PTR>> call_;
 };

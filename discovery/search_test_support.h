@@ -4,6 +4,7 @@
 
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -105,6 +106,33 @@ inline bool EnterThreadNetwork() {
   up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
   if (s >= 0) close(s);
   return up;
+}
+
+// A peer of the search on 127.0.0.1 port 1063 in the calling thread's namespace: a search
+// INI whose broadcast list holds 127.0.0.1 sends it the requests. -1 when it can't bind.
+inline int LoopbackSearchPeer() {
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(kSearchPort);
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+    close(s);
+    s = -1;
+  }
+  return s;
+}
+// The INI line that sends the requests to that peer.
+inline constexpr char kLoopbackBroadcastList[] = "[UserDefined]\nUDPCount=1\nUDP00=7f000001\n";
+
+// Waits (up to realMs) for the search's request at the peer and gives its sender.
+inline bool WaitForSearchRequest(int peer, sockaddr_in* from, int realMs) {
+  pollfd entry{peer, POLLIN, 0};
+  if (poll(&entry, 1, realMs) != 1) return false;
+  BYTE request[kSearchRequestSize + 1];
+  socklen_t length = sizeof(*from);
+  return recvfrom(peer, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(from), &length) ==
+         kSearchRequestSize;
 }
 
 inline int CountRows(HWND owner) {
