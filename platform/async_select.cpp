@@ -63,7 +63,8 @@ struct Watcher {
 };
 
 std::mutex gWatchersLock;
-std::map<SOCKET, std::unique_ptr<Watcher>> gWatchers;
+// Never destroyed: a watcher still running when the process exits must not end it.
+auto& gWatchers = *new std::map<SOCKET, std::unique_ptr<Watcher>>;
 
 // Takes the socket's watcher out of the table, stops it and waits for its thread.
 void StopWatcher(SOCKET socket) {
