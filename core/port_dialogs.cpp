@@ -13,6 +13,7 @@
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "uitext/ini_text.h"
+#include "wizard/wizard.h"
 
 namespace {
 
@@ -35,21 +36,6 @@ void ShowLimitMessage(HWND owner, const char16_t* key) {
 
 }  // namespace
 
-INT_PTR AddPortFrameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
-}
-
 BOOL AddPortW(char16_t*, HWND owner, char16_t* monitorName) {
   if (!monitorName || !EqualsWideNoCase(monitorName, gszMonitorName)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -65,7 +51,7 @@ BOOL AddPortW(char16_t*, HWND owner, char16_t* monitorName) {
   // shared between threads, so there is nothing to attach: the modal dialog disables its
   // owner and takes the focus on its own. Common controls need no initialisation either.
   InstallUnattendedPolicy();
-  INT_PTR result = DialogBoxParamW(hInst, IDD_ADDPORT, owner, AddPortFrameProc, 0);
+  INT_PTR result = DialogBoxParamW(hInst, IDD_ADDPORT, owner, WizardProc, 0);
   gbAddPortOpen = false;
   if (result != 1) {
     SetLastError(ERROR_CANCELLED);

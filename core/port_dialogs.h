@@ -13,7 +13,4 @@ BOOL AddPortW(char16_t* server, HWND owner, char16_t* monitorName);
 // without a last-error; a known one succeeds whatever its dialog's outcome.
 BOOL ConfigurePortW(char16_t* server, HWND owner, char16_t* portName);
 
-// The wizard's dialog procedure until the wizard's pages exist: an empty frame that Cancel
-// ends with 0.
-INT_PTR AddPortFrameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 constexpr int IDD_ADDPORT = 200;

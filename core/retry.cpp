@@ -144,6 +144,15 @@ BOOL ChkRetryFromError(IniPort* port) {
       if (ShowPassWordPrompt(port) == 1) return TRUE;
       ShowMessage(u"IPP_NOT_AUTHORIZED", kStyleStop);
       return FALSE;
+    case 107:
+    case 108: {
+      // A certificate refused is never retried: the same one would be presented again.
+      RetryDlgExit(port);
+      const auto* ipp = static_cast<const IppPort*>(port->settings);
+      ShowMessage(code == 107 ? u"IPP_CERT_UNTRUSTED" : u"IPP_CERT_CHANGED", kStyleStop,
+                  ipp ? ipp->refusedCertificate : u"");
+      return FALSE;
+    }
     case 100:
     case 106:
     case 202:

@@ -11,6 +11,7 @@
 #include "core/registry_store.h"
 #include "core/retry.h"
 #include "ipp/ipp_port.h"
+#include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/ui/ui_window.h"
 
@@ -81,6 +82,12 @@ DWORD RetryPause() {
 // A box with Retry is answered Retry only after a pause, so that a printer that is gone is
 // retried calmly; any other box gets its positive answer.
 void AnswerMessageBox(HWND box) {
+  // Nobody reads the box: what it says goes where an unseen box's text goes.
+  char16_t text[1024] = {};
+  char16_t caption[256] = {};
+  GetDlgItemTextW(box, kMessageBoxTextId, text, int(std::size(text)));
+  GetWindowTextW(box, caption, int(std::size(caption)));
+  WriteUnseenMessageBox(text, caption);
   if (GetDlgItem(box, IDRETRY)) {
     if (ReadPolicyValue(kUnattendedRetryMessage, 1) == 0) {
       Press(box, IDCANCEL);

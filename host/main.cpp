@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "host/add_port_wizard.h"
 #include "host/command_line.h"
 #include "host/cups_backend.h"
 #include "host/cups_install.h"
@@ -25,10 +26,29 @@ namespace {
 // The options each command accepts, beside --registry.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"ports", {"level"}},
-    {"add-port",
-     {"name", "host", "port-num", "queue", "non-rfc-ports", "no-byte-count", "non-spool", "url",
-      "proxy", "system-proxy", "chunked", "user", "server", "from", "to", "sender-name", "auth-id",
-      "password-stdin", "charset", "cover-page", "divide-size", "receipt"}},
+    {"add-port", {"name",
+                  "host",
+                  "port-num",
+                  "queue",
+                  "non-rfc-ports",
+                  "no-byte-count",
+                  "non-spool",
+                  "url",
+                  "proxy",
+                  "system-proxy",
+                  "chunked",
+                  "user",
+                  "server",
+                  "from",
+                  "to",
+                  "sender-name",
+                  "auth-id",
+                  "password-stdin",
+                  "charset",
+                  "cover-page",
+                  "divide-size",
+                  "receipt",
+                  "accept-certificate"}},
     {"show", {}},
     {"delete-port", {}},
     {"printer", {"port", "bidi"}},
@@ -80,12 +100,13 @@ int main(int argc, char** argv) {
   if (IsCupsBackendRun(argc, argv)) return RunCupsBackend(argc, argv);
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(argc, argv,
-                        {"registry", "level",    "name",        "host", "port-num", "queue",
-                         "url",      "proxy",    "server",      "from", "to",       "sender-name",
-                         "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
-                         "title",    "datatype", "view",        "lang", "folder"},
-                        &line, &error)) {
+  if (!ParseCommandLine(
+          argc, argv,
+          {"registry", "level",    "name",        "host", "port-num", "queue",
+           "url",      "proxy",    "server",      "from", "to",       "sender-name",
+           "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
+           "title",    "datatype", "view",        "lang", "folder",   "accept-certificate"},
+          &line, &error)) {
     return ReportError(error, 2);
   }
   if (line.words.empty()) {
@@ -134,6 +155,9 @@ int main(int argc, char** argv) {
   if (!LoadMonitor(&monitor, &error)) return ReportError(error);
   InstallHostSpooler(monitor.table);
   if (command == "ports") return RunPortsCommand(line, monitor);
+  if (command == "add-port" && line.words.size() == 1) {
+    return RunAddPortWizard(line, monitor, view.IsShown());
+  }
   if (command == "add-port") return RunAddPortCommand(line, monitor);
   if (command == "printer") return RunPrinterCommand(line, monitor);
   if (command == "print") return RunPrintCommand(line, monitor);

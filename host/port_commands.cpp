@@ -1,8 +1,11 @@
 // The harbrane commands that list, add, show and delete ports.
 #include "host/port_commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "host/local_ports.h"
 #include "host/password_input.h"
 #include "host/port_settings_builder.h"
+#include "host/printer_certificate.h"
 #include "host/usage.h"
 #include "ipp/ipp_port.h"
 #include "platform/message_box.h"
@@ -132,6 +136,91 @@ bool WriteCredentials(const std::u16string& name, const std::u16string& user,
   return written && WritePortFlag(name, u"Base64", 1);
 }
 
+// An IPP port with Basic authentication whose URL is not one of TLS.
+bool SendsPasswordInClear(HKEY key) {
+  IppPort ipp{};
+  DWORD base64 = 0;
+  DWORD type = REG_NONE;
+  DWORD size = sizeof(base64);
+  if (QueryRegValue(key, u"Base64", &type, &base64, &size) != ERROR_SUCCESS || type != REG_DWORD ||
+      base64 == 0) {
+    return false;
+  }
+  // The terminator stays: the field is read one unit short of its size.
+  size = sizeof(ipp.url) - sizeof(char16_t);
+  if (QueryRegValue(key, u"URL", &type, ipp.url, &size) != ERROR_SUCCESS || type != REG_SZ) {
+    return false;
+  }
+  // A URL that is not understood fails at every job, and sends nothing.
+  return IppUrlToServerInfo(&ipp) && !ipp.secure;
+}
+
+// Asks on the terminal whether to accept the certificate; false when there is none.
+bool ConfirmOnTerminal(const std::string& fingerprint) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return false;
+  std::fprintf(stderr, "Accept the certificate with SHA-256 fingerprint %s? [y/N] ",
+               fingerprint.c_str());
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// A TLS printer's certificate must be verified, or accepted by the user: by its fingerprint
+// after --accept-certificate, or on the terminal. The accepted fingerprint goes into the
+// settings, to be stored with the port. 0 to go on, else the exit status.
+int SettleCertificate(const CommandLine& line, IppPort* ipp) {
+  std::optional<std::string> given = GetOption(line, "accept-certificate");
+  std::string wanted;
+  if (given) {
+    wanted = ParseCertificateFingerprint(*given);
+    if (wanted.empty()) {
+      return ReportError("bad fingerprint \"" + *given +
+                             "\" (a SHA-256 fingerprint: 64 hex digits, with or without \":\")",
+                         2);
+    }
+  }
+  if (!ipp->secure) {
+    return given ? ReportError("--accept-certificate is for ipps:// and https:// URLs", 2) : 0;
+  }
+  TlsPeerCertificate peer;
+  std::string problem;
+  if (!FetchPrinterCertificate(*ipp, &peer, &problem)) {
+    if (!given) {
+      return ReportError("cannot check the printer's certificate: " + problem +
+                         " (--accept-certificate FINGERPRINT adds the port without the check)");
+    }
+    // The fingerprint given is checked at the first job instead.
+    CopyWide(ipp->certificateSha256, std::size(ipp->certificateSha256), WideFromUtf8(wanted));
+    return 0;
+  }
+  const std::string presented = ParseCertificateFingerprint(peer.fingerprint);
+  if (peer.verdict == TlsPeerVerdict::kExpired) {
+    return ReportError("the printer's certificate is refused: " + peer.problem +
+                       "\n  SHA-256 fingerprint: " + peer.fingerprint);
+  }
+  if (given && wanted != presented) {
+    return ReportError(
+        "the printer presents another certificate than the one given\n"
+        "  SHA-256 fingerprint: " +
+        peer.fingerprint);
+  }
+  if (!given && peer.verdict == TlsPeerVerdict::kTrusted) return 0;
+  if (!given) {
+    std::fprintf(stderr,
+                 "harbrane: the printer's certificate is not trusted: %s\n"
+                 "  SHA-256 fingerprint: %s\n",
+                 peer.problem.c_str(), peer.fingerprint.c_str());
+    if (!ConfirmOnTerminal(peer.fingerprint)) {
+      return ReportError(
+          "port not added: compare the fingerprint with the one the printer "
+          "shows, then add the port with --accept-certificate " +
+          peer.fingerprint);
+    }
+  }
+  CopyWide(ipp->certificateSha256, std::size(ipp->certificateSha256), WideFromUtf8(presented));
+  return 0;
+}
+
 }  // namespace
 
 int ReportError(const std::string& message, int status) {
@@ -213,6 +302,9 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
     return ReportError("unknown port kind \"" + kind + "\" (raw, lpr, ipp or email)", 2);
   }
   if (!built) return ReportError(error);
+  if (protocol != kProtocolIpp && GetOption(line, "accept-certificate")) {
+    return ReportError("--accept-certificate is for ipp ports", 2);
+  }
   // Only a kind that chooses between spooling and sending at once has use for it.
   if (HasFlag(line, "non-spool") && protocol != kProtocolLpr && protocol != kProtocolIpp) {
     return ReportError(
@@ -231,6 +323,9 @@ int RunAddPortCommand(const CommandLine& line, const LoadedMonitor& monitor) {
   }
   std::string exists = "a port named \"" + *nameOption + "\" already exists";
   if (IsKnownPort(monitor, name)) return ReportError(exists);
+  if (protocol == kProtocolIpp) {
+    if (int status = SettleCertificate(line, &ipp)) return status;
+  }
 
   MessageBoxHandler previous = SetMessageBoxHandler(RememberMessage);
   gszLastMonitorMessage.clear();
@@ -293,6 +388,11 @@ int RunShowCommand(const CommandLine& line) {
     std::u16string valueText(valueName, nameLength);
     out += EscapeForDisplay(valueText) + "\t" + DescribeValue(valueText, type, data.get(), size) +
            "\n";
+  }
+  if (SendsPasswordInClear(key.get())) {
+    out +=
+        "Warning: Basic authentication over plain HTTP: the password travels unencrypted "
+        "(an ipps:// or https:// URL would protect it)\n";
   }
   std::fputs(out.c_str(), stdout);
   return 0;

@@ -123,7 +123,8 @@ bool BuildIppSettings(const CommandLine& line, IppPort* settings, std::string* e
   }
   if (!IppUrlToServerInfo(settings)) {
     *error = "bad URL \"" + *GetOption(line, "url") +
-             "\" (an http:// or ipp:// URL with a host, an optional port from 1 to 65535 and "
+             "\" (an http://, ipp://, https:// or ipps:// URL with a host, an optional port from 1 "
+             "to 65535 and "
              "a path of at most 32 characters)";
     return false;
   }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "testing/ipp_fault_printer.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "testing/test_certificates.h"
+#include "testing/tls_front.h"
 
 namespace {
 
@@ -82,6 +86,44 @@ TEST_F(SecureExecution, WithFileCapabilitiesTheVariablesAreIgnored) {
                        "TMPDIR=" + home_});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("unknown command \"1\""), std::string::npos) << result.err;
+}
+
+// The trust store the environment names (SSL_CERT_FILE, SSL_CERT_DIR) counts in an ordinary
+// run only: with raised rights a printer's certificate from that authority is not verified,
+// and add-port shows its fingerprint instead of taking it.
+TEST_F(SecureExecution, WithFileCapabilitiesTheEnvironmentsTrustStoreIsIgnored) {
+  const TestCertificate authority = MakeTestCertificate("Harbrane Test CA", -1, 30, nullptr, true);
+  const TestCertificate printerCertificate = MakeTestCertificate("localhost", -1, 30, &authority);
+  ASSERT_FALSE(printerCertificate.certificate.empty());
+  const std::string trustStore = home_ + "/authority.pem";
+  {
+    std::ofstream out(trustStore);
+    out << authority.certificate;
+  }
+  IppFaultPrinter printer;
+  ASSERT_TRUE(printer.ok());
+  TlsFront front(printer.port());
+  ASSERT_TRUE(front.ok());
+  front.SetCertificate(printerCertificate);
+  const std::string url = "ipps://localhost:" + std::to_string(front.port()) + "/ipp/print";
+  auto addPort = [&](const std::string& name) {
+    return RunProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", dir_.file("harbrane"), "--registry",
+         home_ + "/registry.db", "add-port", "ipp", "--name", name, "--url", url},
+        {"HARBRANE_VIEW=", "HOME=" + home_, "TMPDIR=" + home_, "SSL_CERT_FILE=" + trustStore,
+         "SSL_CERT_DIR=" + home_ + "/none"});
+  };
+  ProgramResult ordinary = addPort("ORDINARY");
+  EXPECT_EQ(ordinary.status, 0) << ordinary.err;
+  ProgramResult set =
+      RunProgram("/usr/sbin/setcap", {"cap_net_bind_service=+ep", dir_.file("harbrane")});
+  ASSERT_EQ(set.status, 0) << set.err;
+  ProgramResult raised = addPort("RAISED");
+  EXPECT_EQ(raised.status, 1);
+  EXPECT_NE(raised.err.find("SHA-256 fingerprint: " + printerCertificate.fingerprint),
+            std::string::npos)
+      << raised.err;
 }
 
 }  // namespace

@@ -21,10 +21,13 @@ constexpr CommandHelp kCommands[] = {
      "    every port the spooler knows: ours in list order, then the local ports; level 2\n"
      "    adds monitor and description, tab-separated\n"},
     {"add-port",
+     "add-port\n"
+     "    opens the add-port wizard (needs a view: a display, or --view qt)\n"
      "add-port raw --name N --host H [--port-num P]\n"
      "add-port lpr --name N --host H --queue Q [--non-rfc-ports] [--no-byte-count] [--non-spool]\n"
      "add-port ipp --name N --url URL [--proxy HOST:PORT | --system-proxy] [--chunked] "
      "[--user NAME] [--non-spool]\n"
+     "    [--accept-certificate SHA256]\n"
      "add-port email --name N --server S --from ADDR --to ADDRS [--sender-name NAME]\n"
      "    [--auth-id ID [--password-stdin]] [--charset us-ascii|iso-2022-jp|iso-8859-1]\n"
      "    [--cover-page] [--divide-size KB] [--receipt]\n"
@@ -35,7 +38,10 @@ constexpr CommandHelp kCommands[] = {
      "    known is sent while it is written instead of spooled first (RAW ports always send\n"
      "    so, e-mail ports always spool); --user (IPP ports): Basic authentication as NAME,\n"
      "    the password asked for on the terminal without echo, or else read as the first\n"
-     "    line of standard input\n"},
+     "    line of standard input; for an ipps:// or https:// URL the printer's certificate\n"
+     "    must be verified by the system's trusted certificates, or else be accepted: by its\n"
+     "    SHA-256 fingerprint with --accept-certificate, or when asked on the terminal; a job\n"
+     "    then takes that certificate only\n"},
     {"show",
      "show NAME\n"
      "    the stored values of a port, tab-separated (passwords masked; control characters\n"

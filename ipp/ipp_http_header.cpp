@@ -23,16 +23,6 @@ bool Append(char* buffer, DWORD capacity, DWORD* used, const char* format, ...) 
   return true;
 }
 
-// Text for the request line and the Host line: no blank, control byte or DEL that would end
-// the line or the field early (RFC 9112 section 3).
-bool IsRequestLineText(const char* text) {
-  for (; *text; ++text) {
-    unsigned char c = static_cast<unsigned char>(*text);
-    if (c <= 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
-
 // "Authorization: Basic " with user name ":" password in Base64 (RFC 7617 section 2). The
 // clear text is wiped before its buffer is released.
 bool AppendAuthorization(const IppPort* ipp, char* buffer, DWORD capacity, DWORD* used) {
@@ -66,6 +56,14 @@ bool AppendAuthorization(const IppPort* ipp, char* buffer, DWORD capacity, DWORD
 
 }  // namespace
 
+bool IsRequestLineText(const char* text) {
+  for (; *text; ++text) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 DWORD Base64Encode(char* output, DWORD capacity, const BYTE* input, DWORD length) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -96,7 +94,10 @@ DWORD CreateHttpHeader(IniPort* port, char* buffer, DWORD capacity, uint64_t con
   const char* open = host && std::strchr(host, ':') ? "[" : "";
   const char* close = *open ? "]" : "";
   int serverPort = int(ipp->serverPort);
-  if (done && ipp->useProxy) {
+  // Through a proxy a plain request names the whole URL; over TLS the proxy only tunnels, and
+  // the printer gets the request as if it were reached directly.
+  const bool proxied = ipp->useProxy && !ipp->secure;
+  if (done && proxied) {
     done = Append(buffer, capacity, &used, "POST http://%s%s%s:%d%s HTTP/1.1\r\n", open, host,
                   close, serverPort, path);
   } else if (done) {
@@ -116,7 +117,7 @@ DWORD CreateHttpHeader(IniPort* port, char* buffer, DWORD capacity, uint64_t con
   } else if (done) {
     done = Append(buffer, capacity, &used,
                   "%sConnection: Keep-Alive\r\nContent-Length: %" PRIu64 "\r\n\r\n",
-                  ipp->useProxy ? "Proxy-" : "", contentLength);
+                  proxied ? "Proxy-" : "", contentLength);
   }
   FreeSplMem(path);
   FreeSplMem(host);

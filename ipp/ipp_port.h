@@ -36,15 +36,26 @@ struct IppPort {
   char16_t* printerDescription;
   HANDLE watchEvent;
   HANDLE watchThread;
+  // 1 for an ipps:// or https:// URL: the connection is TLS from its first byte.
+  DWORD secure;
+  // The printer's own certificate the user accepted: its SHA-256 in 64 upper-case hex digits
+  // (registry value "CertificateSha256"), or empty when only verified certificates are taken.
+  char16_t certificateSha256[65];
+  // The fingerprint of the last certificate refused, for the message that says so.
+  char16_t refusedCertificate[96];
 };
+
+// The registry value of an accepted certificate.
+inline constexpr char16_t kIppCertificateValue[] = u"CertificateSha256";
 
 BOOL IppCreatePortEntry(IniPort* port, const void* settings);
 BOOL IppCreateRegPortEntry(const char16_t* name);
 BOOL IppCreateRegPort(HKEY key, const void* settings);
 BOOL IppGetRegPort(IniPort* port, HKEY key);
 
-// Fills server host, path and port from the URL; 1 when it was understood. Schemes http
-// (port 80) and ipp (port 631); an explicit port must be 1-65535. A host longer than 64
+// Fills server host, path, port and the TLS flag from the URL; 1 when it was understood.
+// Schemes http (port 80), ipp (631), and over TLS https (443) and ipps (631); an explicit port
+// must be 1-65535. A host longer than 64
 // characters or a path longer than 32 is refused rather than cut short. An IPv6 literal in
 // brackets ("ipp://[::1]:631/ipp") is stored without the brackets ("::1"), the form the
 // resolver takes. On failure host and path are empty.

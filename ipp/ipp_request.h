@@ -61,6 +61,9 @@ DWORD CreateHttpHeader(IniPort* port, char* buffer, DWORD capacity, uint64_t con
 // Base64 (RFC 2045 alphabet, "=" padding) of length bytes, in groups of four characters while
 // four fit into capacity; no terminator. Returns the characters written.
 DWORD Base64Encode(char* output, DWORD capacity, const BYTE* input, DWORD length);
+// Text for a request line and a Host line: no blank, control byte or DEL that would end the
+// line or the field early (RFC 9112 section 3).
+bool IsRequestLineText(const char* text);
 // Writes one attribute after its tag byte (which the caller writes): name length and name
 // (length 0 and no name for an additional value: name null), value length and value. The
 // value is length bytes, or the string's length when length is 0; a boolean is one byte.

@@ -14,13 +14,15 @@ constexpr DWORD kIppChunkLineSize = 33;   // a chunk-size line of at most 32 cha
 constexpr DWORD kIppPrinterDescriptionChars = 512;
 
 // Error codes of the IPP port.
-constexpr DWORD kIppErrorNotAsked = 100;      // socket error while asking the printer
-constexpr DWORD kIppErrorConnect = 101;       // connection refused or failed
-constexpr DWORD kIppErrorReply = 102;         // reply incomplete, malformed or not expected
-constexpr DWORD kIppErrorProcessing = 103;    // printer-state processing
-constexpr DWORD kIppErrorStopped = 104;       // printer-state stopped
-constexpr DWORD kIppErrorTimeout = 105;       // time-out while waiting for the reply
-constexpr DWORD kIppErrorNotAccepting = 106;  // printer not accepting jobs
+constexpr DWORD kIppErrorNotAsked = 100;            // socket error while asking the printer
+constexpr DWORD kIppErrorConnect = 101;             // connection refused or failed
+constexpr DWORD kIppErrorReply = 102;               // reply incomplete, malformed or not expected
+constexpr DWORD kIppErrorProcessing = 103;          // printer-state processing
+constexpr DWORD kIppErrorStopped = 104;             // printer-state stopped
+constexpr DWORD kIppErrorTimeout = 105;             // time-out while waiting for the reply
+constexpr DWORD kIppErrorNotAccepting = 106;        // printer not accepting jobs
+constexpr DWORD kIppErrorCertificate = 107;         // TLS certificate not verified nor accepted
+constexpr DWORD kIppErrorCertificateChanged = 108;  // another than the accepted certificate
 constexpr DWORD kIppErrorAuthentication = 1026;
 
 // Severity bits of printer-state-reasons (IppPort::reasonSeverity).
@@ -131,8 +133,14 @@ BOOL IppGetPrinterInfo(IniPort* port, DWORD query);
 // Opens a connection to the printer, or to the proxy the port uses, into *socket: 1 when
 // connected. Codes: 1 no socket, 101 refused or failed; a name that cannot be resolved or
 // an address that stays in use sets none. ownedByJob: whether a close may clear the port's
-// data-transfer bit.
+// data-transfer bit. For an ipps:// or https:// URL the connection is TLS (IppStartTls).
 BOOL IppSocketOpen(IniPort* port, SOCKET* socket, BOOL ownedByJob);
+// Makes a new connection TLS to the printer: through the proxy (viaProxy) a CONNECT tunnel to
+// the printer first, then the handshake and the verdict on the printer's certificate. Codes:
+// 101 the proxy refused the tunnel; 2 the handshake failed, 3 time-out; 107 a certificate
+// neither verified nor accepted (or expired), 108 another than the accepted one, with its
+// fingerprint in IppPort::refusedCertificate.
+BOOL IppStartTls(IniPort* port, SOCKET socket, BOOL viaProxy);
 // Closes a connection of the port (gracefully or by abort); a connection not owned by the
 // job leaves the port's data-transfer bit as it was.
 BOOL IppCloseSocket(IniPort* port, SOCKET* socket, BOOL abort, BOOL ownedByJob);

@@ -16,6 +16,7 @@ BOOL IppCreatePortEntry(IniPort* port, const void* settings) {
   CopyWideField(ipp->url, source->url);
   CopyWideField(ipp->proxyName, source->proxyName);
   CopyWideField(ipp->language, source->language);
+  CopyWideField(ipp->certificateSha256, source->certificateSha256);
   ipp->useProxy = source->useProxy;
   ipp->chunked = source->chunked;
   ipp->serverPort = source->serverPort;
@@ -41,6 +42,11 @@ BOOL IppCreateRegPort(HKEY key, const void* settings) {
   const auto* ipp = static_cast<const IppPort*>(settings);
   // A new port has no user name or password yet: the empty stored password is its count.
   static constexpr BYTE kEmptyPassword[2] = {0, 0};
+  // Only a port whose printer's own certificate was accepted has the value.
+  if (ipp->certificateSha256[0] &&
+      !RegSetString(key, kIppCertificateValue, ipp->certificateSha256)) {
+    return FALSE;
+  }
   return RegSetDWORD(key, u"Timeout", kIppDefaultTimeout) && RegSetString(key, u"URL", ipp->url) &&
          RegSetDWORD(key, u"UseProxy", ipp->useProxy) &&
          RegSetString(key, u"ProxyName", ipp->proxyName) &&
@@ -76,5 +82,6 @@ BOOL IppGetRegPort(IniPort* port, HKEY key) {
   RegGetDWORD(key, u"UseProxy", &ipp->useProxy);
   RegGetDWORD(key, u"ProxyNum", &ipp->proxyPort);
   RegGetDWORD(key, u"JobSheets", &ipp->jobSheets);
+  RegGetString(key, kIppCertificateValue, ipp->certificateSha256, sizeof(ipp->certificateSha256));
   return TRUE;
 }

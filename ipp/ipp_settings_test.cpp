@@ -72,6 +72,7 @@ struct UrlCase {
   const char16_t* host = u"";
   const char16_t* path = u"";
   DWORD port = 0;
+  DWORD secure = 0;
 };
 
 TEST(IppUrlTest, SplitsUrlsIntoHostPathAndPort) {
@@ -91,6 +92,10 @@ TEST(IppUrlTest, SplitsUrlsIntoHostPathAndPort) {
       {u"ipp://host:65535/", true, u"host", u"/", 65535},
       {u"ipp://[::1]:8631/ipp", true, u"::1", u"/ipp", 8631},
       {u"ipp://[fe80::1]", true, u"fe80::1", u"/", 631},
+      {u"ipps://host/ipp/print", true, u"host", u"/ipp/print", 631, 1},
+      {u"IPPS://[::1]:8443", true, u"::1", u"/", 8443, 1},
+      {u"https://printer.example.test/ipp", true, u"printer.example.test", u"/ipp", 443, 1},
+      {u"HTTPS://10.0.0.5:631/", true, u"10.0.0.5", u"/", 631, 1},
       {url32.c_str(), true, u"host", path32.c_str(), 631},
       {urlHost64.c_str(), true, host64.c_str(), u"/", 8631},
       {u"ipp://host:0/ipp", false},
@@ -105,7 +110,10 @@ TEST(IppUrlTest, SplitsUrlsIntoHostPathAndPort) {
       {u"ipp://[::1/", false},
       {u"ipp://[::1]x/", false},
       {u"ftp://host/x", false},
-      {u"https://host/x", false},
+      {u"httpss://host/x", false},
+      {u"ippss://host/x", false},
+      {u"https:/host/x", false},
+      {u"ipps://", false},
       {u"ipp:/host/x", false},
       {u"host/ipp", false},
       {u"", false},
@@ -119,12 +127,15 @@ TEST(IppUrlTest, SplitsUrlsIntoHostPathAndPort) {
     CopyWide(ipp.serverHost, std::size(ipp.serverHost), u"stale");
     CopyWide(ipp.serverPath, std::size(ipp.serverPath), u"/stale");
     ipp.serverPort = 1;
+    ipp.secure = 7;
     ASSERT_EQ(c.understood ? TRUE : FALSE, IppUrlToServerInfo(&ipp));
     if (c.understood) {
       EXPECT_EQ(Field(c.host), Field(ipp.serverHost));
       EXPECT_EQ(Field(c.path), Field(ipp.serverPath));
       EXPECT_EQ(c.port, ipp.serverPort);
+      EXPECT_EQ(c.secure, ipp.secure);
     } else {
+      EXPECT_EQ(0u, ipp.secure);
       EXPECT_EQ(u"", Field(ipp.serverHost));
       EXPECT_EQ(u"", Field(ipp.serverPath));
     }
@@ -398,6 +409,34 @@ TEST_F(IppSettingsTest, RegistryValuesRoundTrip) {
   ASSERT_TRUE(IppGetRegPort(port, key.get()));
   EXPECT_EQ(u"s3cret", Field(ipp->password));
   EXPECT_EQ(u"alice", Field(ipp->userName));
+}
+
+TEST_F(IppSettingsTest, AnAcceptedCertificateIsStoredOnlyWithThePortThatHasOne) {
+  const std::u16string pin(64, u'A');
+  for (const std::u16string& accepted : {pin, std::u16string()}) {
+    SCOPED_TRACE(Utf8FromWide(accepted));
+    const std::u16string name = accepted.empty() ? u"Plain" : u"Pinned";
+    RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, CreateRegKey(HKEY_LOCAL_MACHINE, (u"Test\\Ports\\" + name).c_str(),
+                                          KEY_ALL_ACCESS, key.put(), nullptr));
+    IppPort source{};
+    CopyWide(source.url, std::size(source.url), u"ipps://printer.local/ipp/print");
+    CopyWide(source.certificateSha256, std::size(source.certificateSha256), accepted);
+    ASSERT_TRUE(IppCreateRegPort(key.get(), &source));
+    auto stored = ReadValue(key.get(), kIppCertificateValue);
+    EXPECT_EQ(!accepted.empty(), stored.has_value());
+
+    SplSemLock lock;
+    IniPort* port = CreatePortEntry(&source, name.c_str(), kProtocolIpp);
+    ASSERT_NE(nullptr, port);
+    auto* ipp = static_cast<IppPort*>(port->settings);
+    EXPECT_EQ(accepted, Field(ipp->certificateSha256));  // copied into the record
+    CopyWide(ipp->certificateSha256, std::size(ipp->certificateSha256), u"");
+    ASSERT_TRUE(IppGetRegPort(port, key.get()));
+    EXPECT_EQ(accepted, Field(ipp->certificateSha256));
+    EXPECT_EQ(1u, ipp->secure);
+    EXPECT_EQ(631u, ipp->serverPort);
+  }
 }
 
 TEST_F(IppSettingsTest, MissingValuesLeaveTheRecordAlone) {

@@ -29,8 +29,9 @@ BOOL IppSocketOpen(IniPort* port, SOCKET* socket, BOOL ownedByJob) {
   auto* ipp = static_cast<IppPort*>(port->settings);
   const char16_t* host = ipp->serverHost;
   DWORD number = ipp->serverPort;
-  if (ipp->useProxy == kIppProxyConfigured ||
-      (ipp->useProxy == kIppProxySystem && IppGetProxyFromIE(ipp))) {
+  const bool viaProxy = ipp->useProxy == kIppProxyConfigured ||
+                        (ipp->useProxy == kIppProxySystem && IppGetProxyFromIE(ipp));
+  if (viaProxy) {
     host = ipp->proxyName;
     number = ipp->proxyPort;
   }
@@ -52,7 +53,12 @@ BOOL IppSocketOpen(IniPort* port, SOCKET* socket, BOOL ownedByJob) {
       port->errorCode = kErrorCodeIppSocket;
       return FALSE;
     }
-    if (ConnectServer(*socket, &local, &remote)) return TRUE;
+    if (ConnectServer(*socket, &local, &remote)) {
+      if (!ipp->secure || IppStartTls(port, *socket, viaProxy ? TRUE : FALSE)) return TRUE;
+      // Nothing of a request went out yet: a plain close.
+      IppCloseSocket(port, socket, FALSE, ownedByJob);
+      return FALSE;
+    }
     int error = WSAGetLastError();
     IppCloseSocket(port, socket, FALSE, ownedByJob);
     if (error != WSAEADDRINUSE) {

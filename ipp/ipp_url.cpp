@@ -35,20 +35,26 @@ bool ParsePortNumber(std::u16string_view digits, DWORD* port) {
 BOOL IppUrlToServerInfo(IppPort* settings) {
   settings->serverHost[0] = 0;
   settings->serverPath[0] = 0;
+  settings->secure = 0;
   std::u16string_view url = FieldText(settings->url);
 
   // The scheme runs to the first ":" within the first seven characters and the "//" after it.
   size_t colon = url.substr(0, 7).find(u':');
   if (colon == std::u16string_view::npos) return FALSE;
   std::u16string_view scheme = url.substr(0, colon + 3);
-  DWORD port;
-  if (EqualsWideNoCase(scheme, u"http://")) {
-    port = 80;
-  } else if (EqualsWideNoCase(scheme, u"ipp://")) {
-    port = 631;
-  } else {
-    return FALSE;
+  struct Scheme {
+    const char16_t* prefix;
+    DWORD port;
+    DWORD secure;
+  };
+  static constexpr Scheme kSchemes[] = {
+      {u"http://", 80, 0}, {u"ipp://", 631, 0}, {u"https://", 443, 1}, {u"ipps://", 631, 1}};
+  const Scheme* known = nullptr;
+  for (const Scheme& candidate : kSchemes) {
+    if (EqualsWideNoCase(scheme, candidate.prefix)) known = &candidate;
   }
+  if (!known) return FALSE;
+  DWORD port = known->port;
 
   std::u16string_view rest = url.substr(scheme.size());
   size_t slash = rest.find(u'/');
@@ -80,5 +86,6 @@ BOOL IppUrlToServerInfo(IppPort* settings) {
   CopyWide(settings->serverHost, std::size(settings->serverHost), host);
   CopyWide(settings->serverPath, std::size(settings->serverPath), path);
   settings->serverPort = port;
+  settings->secure = known->secure;
   return TRUE;
 }

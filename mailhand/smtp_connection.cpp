@@ -1,21 +1,15 @@
 // The SMTP connection: TCP and TLS, bounded reply reading, buffered writing.
 #include "mailhand/smtp_connection.h"
 
-#include <arpa/inet.h>
 #include <openssl/err.h>
-#include <openssl/x509v3.h>
+
+#include "platform/tls_session.h"
 
 namespace {
 
 constexpr size_t kMaxReplyLine = 4096;  // far above the 512 of RFC 5321 4.5.3.1.5
 constexpr size_t kMaxReplyLines = 200;
 constexpr size_t kOutputBatch = 64 * 1024;
-
-bool IsAddress(const std::string& host) {
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
-         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-}
 
 std::string OpenSslProblem(const char* what) {
   unsigned long error = ERR_get_error();
@@ -61,13 +55,7 @@ bool SmtpConnection::StartTls(const std::string& host, std::string* problem) {
     *problem = OpenSslProblem("cannot set up TLS");
     return false;
   }
-  // The certificate must name the server as it was given: a host name or an address.
-  if (IsAddress(host)) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
-  } else {
-    SSL_set_tlsext_host_name(ssl_, host.c_str());
-    SSL_set1_host(ssl_, host.c_str());
-  }
+  SetTlsPeerName(ssl_, host.c_str());
   if (SSL_connect(ssl_) != 1) {
     long verified = SSL_get_verify_result(ssl_);
     *problem = verified != X509_V_OK ? std::string("the server's certificate was refused: ") +

@@ -10,12 +10,7 @@
 namespace {
 
 int AnswerUnattended(HWND /*owner*/, const char16_t* text, const char16_t* caption, UINT style) {
-  std::string line;
-  if (caption && *caption) line = Utf8FromWide(caption) + ": ";
-  if (text) line += Utf8FromWide(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);  // one write, so lines do not interleave
-  std::fflush(stderr);
+  WriteUnseenMessageBox(text, caption);
   switch (style & 0xF) {
     case MB_RETRYCANCEL:
       return IDCANCEL;
@@ -29,6 +24,15 @@ int AnswerUnattended(HWND /*owner*/, const char16_t* text, const char16_t* capti
 std::atomic<MessageBoxHandler> gpMessageBoxHandler{&AnswerUnattended};
 
 }  // namespace
+
+void WriteUnseenMessageBox(const char16_t* text, const char16_t* caption) {
+  std::string line;
+  if (caption && *caption) line = Utf8FromWide(caption) + ": ";
+  if (text) line += Utf8FromWide(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);  // one write, so lines do not interleave
+  std::fflush(stderr);
+}
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return gpMessageBoxHandler.exchange(handler ? handler : &AnswerUnattended);

@@ -28,3 +28,6 @@ using MessageBoxHandler = int (*)(HWND owner, const char16_t* text, const char16
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT style);
+// Writes a message box nobody sees as one line to standard error ("caption: text"), where the
+// default handler leaves every box.
+void WriteUnseenMessageBox(const char16_t* text, const char16_t* caption);

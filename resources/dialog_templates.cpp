@@ -426,7 +426,7 @@ constexpr ControlTemplate kAbout[] = {
 
 // 227: help pop-up of the e-mail wizard pages (sized to its text at run time)
 constexpr ControlTemplate kHelpPopup[] = {
-    Text(265, nullptr, 18, 15, 263, 50, SS_NOPREFIX),
+    Text(265, nullptr, 18, 15, 263, 50, SS_NOPREFIX | SS_NOTIFY),
 };
 
 // 228: mail-address browse

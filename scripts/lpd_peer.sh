@@ -116,14 +116,16 @@ END
     printf '#!/bin/sh\n/usr/lib/cups/daemon/cups-lpd -n -h %s/cups.sock\necho "exit $?" >>%s/cups-lpd.status\n' \
       "$folder" "$folder" >"$folder/cups-lpd.sh"
     : >"$folder/cups-lpd.status"
-    # socat starts taking connections once the scheduler listens.
+    # socat starts taking connections once the scheduler listens. Once the client has closed
+    # its end, socat gives cups-lpd up to 600 s to hand the job to the scheduler (by default
+    # it would end it after half a second, which a loaded machine may need for a large job).
     start="/usr/sbin/cupsd -f -c $folder/cupsd.conf -s $folder/cups-files.conf &
       tries=0
       while [ ! -S $folder/cups.sock ] && [ \$tries -lt 400 ]; do
         sleep 0.05
         tries=\$((tries + 1))
       done
-      socat TCP-LISTEN:$port,bind=127.0.0.1,fork,reuseaddr EXEC:'/bin/sh $folder/cups-lpd.sh'"
+      socat -t 600 TCP-LISTEN:$port,bind=127.0.0.1,fork,reuseaddr EXEC:'/bin/sh $folder/cups-lpd.sh'"
     ;;
   scheduler)
     serverbin=${4:?server bin folder}

@@ -69,7 +69,7 @@ bool CupsDaemon::WriteAuthentication(const std::string& user, const std::string&
 
 void CupsDaemon::Run() {
   if (access(kCupsd, X_OK) != 0 || (secure_ && access(kUnshare, X_OK) != 0)) return;
-  for (const char* folder : {"spool", "tmp", "cache", "state", "log"}) {
+  for (const char* folder : {"spool", "tmp", "cache", "state", "log", "ssl"}) {
     mkdir(dir_.file(folder).c_str(), 0700);
   }
   const std::string root = dir_.path();
@@ -79,7 +79,7 @@ void CupsDaemon::Run() {
                 "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
                     "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nAccessLog " +
                     root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
-                    "/log/page_log\nFileDevice Yes\n");
+                    "/log/page_log\nServerKeychain " + root + "/ssl\nFileDevice Yes\n");
   if (!written) return;
   for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
     WORD port = FreeLoopbackPort();
@@ -142,6 +142,10 @@ bool CupsDaemon::Start(WORD port) {
 
 std::string CupsDaemon::uri(const std::string& queue) const {
   return "ipp://127.0.0.1:" + std::to_string(port_) + "/printers/" + queue;
+}
+
+std::string CupsDaemon::secureUri(const std::string& queue) const {
+  return "ipps://127.0.0.1:" + std::to_string(port_) + "/printers/" + queue;
 }
 
 bool CupsDaemon::Admin(const std::string& program, const std::vector<std::string>& arguments) {

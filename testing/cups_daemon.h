@@ -28,6 +28,10 @@ class CupsDaemon {
   WORD port() const { return port_; }
   // ipp://127.0.0.1:<port>/printers/<queue>
   std::string uri(const std::string& queue = "raw") const;
+  // ipps://127.0.0.1:<port>/printers/<queue>: the same port, as cupsd takes a TLS handshake
+  // for what it is and answers it with a self-signed certificate it makes in a keychain
+  // folder of its own.
+  std::string secureUri(const std::string& queue) const;
   // Runs a CUPS administration command (cupsreject, cupsdisable, cupsaccept, cupsenable,
   // lpadmin) against this scheduler: the program's name and its arguments after "-h".
   bool Admin(const std::string& program, const std::vector<std::string>& arguments);

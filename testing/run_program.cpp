@@ -17,7 +17,21 @@ SpawnVectors::SpawnVectors(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& environment)
     : argText_{program} {
   argText_.insert(argText_.end(), arguments.begin(), arguments.end());
-  for (char** entry = environ; *entry; ++entry) envText_.push_back(*entry);
+  // An extra entry replaces the inherited one of its name: getenv takes the first.
+  auto replaced = [&](const char* entry) {
+    const char* equals = std::strchr(entry, '=');
+    size_t nameLength = equals ? size_t(equals - entry) : std::strlen(entry);
+    for (const std::string& extra : environment) {
+      if (extra.size() > nameLength && extra[nameLength] == '=' &&
+          extra.compare(0, nameLength, entry, nameLength) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (char** entry = environ; *entry; ++entry) {
+    if (!replaced(*entry)) envText_.push_back(*entry);
+  }
   envText_.insert(envText_.end(), environment.begin(), environment.end());
   for (std::string& text : argText_) argv_.push_back(text.data());
   argv_.push_back(nullptr);

@@ -11,7 +11,8 @@ struct ProgramResult {
 };
 
 // The vectors posix_spawn takes for a program: the program and its arguments, this process's
-// environment with the extra entries ("NAME=value") after it. Pointers into its own copies.
+// environment with the extra entries ("NAME=value") after it, each in place of an inherited
+// one of its name. Pointers into its own copies.
 class SpawnVectors {
  public:
   SpawnVectors(const std::string& program, const std::vector<std::string>& arguments,

@@ -7,6 +7,7 @@
 #include "core/job_pipeline.h"
 #include "core/port_list.h"
 #include "platform/clock.h"
+#include "platform/tls_session.h"
 
 namespace {
 
@@ -31,7 +32,93 @@ DWORD WaitSlice(const IniPort* port, DWORD since, DWORD flags) {
   return slice;
 }
 
+// Waits for the readiness a TLS step asked for: false with the error code when the socket
+// failed or the time-out (counted from since) has run out, also while bytes trickle in too
+// slowly to make a record.
+bool WaitForStep(IniPort* port, SOCKET socket, TlsStep step, DWORD since, DWORD flags) {
+  DWORD slice = WaitSlice(port, since, flags);
+  bool ready =
+      step == TlsStep::kWantSend ? CheckForSend(socket, slice) : CheckForRecv(socket, slice);
+  int error = WSAGetLastError();
+  if (!ready && error != 0 && error != WSAEWOULDBLOCK) {
+    port->errorCode = kErrorCodeSocket;
+    return false;
+  }
+  if (HasTimedOut(port, since)) {
+    port->errorCode = kErrorCodeTimeout;
+    return false;
+  }
+  return true;
+}
+
+// A TLS step that ended the stream: the peer's end (socket error 0) or a failure.
+void TakeTlsEnd(IniPort* port, TlsStep step) {
+  WSASetLastError(step == TlsStep::kClosed ? 0 : WSAECONNRESET);
+  port->errorCode = kErrorCodeSocket;
+}
+
+BOOL SendTlsPacket(IniPort* port, TlsSession* tls, SOCKET socket, const BYTE* data, DWORD length,
+                   DWORD* count, DWORD flags) {
+  DWORD lastProgress = GetTickCount();
+  DWORD remaining = length;
+  while (!IsJobStopping(port, flags)) {
+    size_t done = 0;
+    TlsStep step = TlsWrite(tls, data, remaining, &done);
+    if (step == TlsStep::kDone) {
+      *count += DWORD(done);
+      if (done >= remaining) return TRUE;
+      data += done;
+      remaining -= DWORD(done);
+      lastProgress = GetTickCount();
+      continue;
+    }
+    if (step == TlsStep::kClosed || step == TlsStep::kFailed) {
+      TakeTlsEnd(port, step);
+      return FALSE;
+    }
+    if (!WaitForStep(port, socket, step, lastProgress, flags)) return FALSE;
+  }
+  return FALSE;
+}
+
+DWORD RecvTlsPacket(IniPort* port, TlsSession* tls, SOCKET socket, BYTE* buffer, DWORD size,
+                    DWORD flags) {
+  DWORD start = GetTickCount();
+  while (!IsJobStopping(port, flags)) {
+    // The session may hold decrypted bytes already: it is asked before any wait.
+    size_t got = 0;
+    TlsStep step = TlsRead(tls, buffer, size, &got);
+    if (step == TlsStep::kDone) return DWORD(got);
+    if (step == TlsStep::kClosed || step == TlsStep::kFailed) {
+      TakeTlsEnd(port, step);
+      return 0;
+    }
+    if (!WaitForStep(port, socket, step, start, flags)) return 0;
+  }
+  return 0;
+}
+
 }  // namespace
+
+BOOL StartTlsClient(IniPort* port, SOCKET socket, const char* host, DWORD flags) {
+  TlsSession* tls = NewTlsSession(socket, host);
+  if (!tls) {
+    port->errorCode = kErrorCodeSocket;
+    return FALSE;
+  }
+  AttachTlsSession(socket, tls);
+  DWORD start = GetTickCount();
+  while (!IsJobStopping(port, flags)) {
+    TlsStep step = TlsHandshakeStep(tls);
+    if (step == TlsStep::kDone) return TRUE;
+    if (step == TlsStep::kClosed || step == TlsStep::kFailed) {
+      TakeTlsEnd(port, step);
+      return FALSE;
+    }
+    if (!WaitForStep(port, socket, step, start, flags)) return FALSE;
+  }
+  return FALSE;
+}
 
 BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddress* remote,
                    IniPort* port) {
@@ -70,6 +157,7 @@ BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort) {
   SplSemLock lock;
   port->status &= ~kPortTransfer;
   SOCKET closing = *socket;
+  FreeTlsSession(DetachTlsSession(closing), !abort);
   if (abort) {
     // A linger time of 0 makes the close reset the connection. Only the receiving side is
     // shut down first: shutting down the sending side would send an end of data ahead of
@@ -100,6 +188,9 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
                 DWORD flags) {
   DWORD localSent = 0;
   DWORD* count = sent ? sent : &localSent;
+  if (TlsSession* tls = FindTlsSession(socket)) {
+    return SendTlsPacket(port, tls, socket, data, length, count, flags);
+  }
   DWORD lastProgress = GetTickCount();
   DWORD remaining = length;
 
@@ -203,6 +294,9 @@ BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWOR
 
 DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD flags) {
   if (size == 0) return 0;
+  if (TlsSession* tls = FindTlsSession(socket)) {
+    return RecvTlsPacket(port, tls, socket, buffer, size, flags);
+  }
   // Nothing has arrived before the first data: the time-out runs from the start.
   DWORD start = GetTickCount();
   while (!IsJobStopping(port, flags)) {

@@ -49,3 +49,10 @@ BOOL SendEndOfData(IniPort* port, SOCKET socket);
 // The number of bytes received (at least 1), or 0 with the error code set as for SendPacket;
 // a peer that has closed the connection gives 0 with code 2 and the socket error 0.
 DWORD RecvPacket(IniPort* port, SOCKET socket, BYTE* buffer, DWORD size, DWORD flags);
+
+// Makes a connected socket a TLS client's for a server reached as host: the handshake is
+// waited for in slices as sends and receives are, with the port's time-out and the job-stop
+// check. SendPacket and RecvPacket then go through the session, and DisconnectServer ends it,
+// with close_notify when graceful and without when aborted. 0 with the error code set (2 the
+// handshake failed, 3 time-out) or, for a job being deleted, left as it was.
+BOOL StartTlsClient(IniPort* port, SOCKET socket, const char* host, DWORD flags);

@@ -18,6 +18,7 @@
 #include "core/resource_dialogs.h"
 #include "platform/spooler.h"
 #include "wizard/wizard_state.h"
+#include "wizard/wizard_test_support.h"
 
 namespace {
 
@@ -59,42 +60,6 @@ CheckRun RunOnPage(int templateId, const std::vector<std::pair<int, std::u16stri
   run.selectionEnd = int(end);
   DestroyWindow(frame);
   return run;
-}
-
-// The spooler of these tests knows two local ports and every port of ours.
-BOOL EnumLocalAndOurPorts(char16_t*, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
-                          DWORD* returned) {
-  static std::vector<std::u16string> names;
-  names = {u"LPT1:", u"FILE:"};
-  {
-    SplSemLock lock;
-    for (IniPort* port = pIniFirstPort; port; port = port->next) names.push_back(port->name);
-  }
-  *returned = 0;
-  *needed = DWORD(names.size() * sizeof(PORT_INFO_2W));
-  if (level != 2 || !buffer || size < *needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  auto* records = reinterpret_cast<PORT_INFO_2W*>(buffer);
-  for (size_t i = 0; i < names.size(); ++i) records[i] = {names[i].data(), nullptr, nullptr, 1, 0};
-  *returned = DWORD(names.size());
-  return TRUE;
-}
-
-// Name look-ups of these tests never leave the machine: localhost and numeric texts go to the
-// system's resolver (numeric texts as numbers only), every other name is not found, as a name
-// unknown to DNS would be. The names asked are kept.
-std::vector<std::string> gLookedUp;
-int GuardedGetaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                       addrinfo** result) {
-  gLookedUp.push_back(node ? node : "");
-  std::string name = node ? node : "";
-  bool numeric = !name.empty() && name.find_first_not_of("0123456789.") == std::string::npos;
-  if (name != "localhost" && !numeric) return EAI_NONAME;
-  addrinfo numericHints = hints ? *hints : addrinfo{};
-  if (numeric) numericHints.ai_flags |= AI_NUMERICHOST;
-  return ::getaddrinfo(node, service, &numericHints, result);
 }
 
 class FieldChecks : public DialogTest {

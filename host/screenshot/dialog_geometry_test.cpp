@@ -25,6 +25,7 @@
 
 #include "core/retry.h"
 #include "email/smtp_port.h"
+#include "host/screenshot/clipped_texts.h"
 #include "host/screenshot/dialog_view_test_support.h"
 #include "host/screenshot/sample_records.h"
 #include "ipp/ipp_port.h"
@@ -40,76 +41,6 @@ constexpr int kSenderField = 320;
 // How far a window's centre may lie from where it belongs: the model centres the outer
 // window, the view places its client area inside the frame.
 constexpr int kCentreSlack = 16;
-
-// GUI thread: the room a label's text takes as the label wraps it, in any fallback font: the
-// widest line, and down to the lowest ink of the last line (the space a font keeps below its
-// glyphs may be cut, the glyphs may not).
-QSize LabelInk(const QLabel& label) {
-  QString text = label.text();
-  text.replace(u'\n', QChar::LineSeparator);
-  QTextLayout layout(text, label.font());
-  QTextOption option;
-  option.setWrapMode(label.wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
-  layout.setTextOption(option);
-  int width = label.contentsRect().width();
-  qreal widest = 0, y = 0;
-  layout.beginLayout();
-  QTextLine last;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-    widest = std::max(widest, line.naturalTextWidth());
-    last = line;
-  }
-  layout.endLayout();
-  if (!last.isValid()) return {};
-  qreal below = 0;
-  for (const QGlyphRun& run : layout.glyphRuns(last.textStart(), last.textLength())) {
-    QRawFont font = run.rawFont();
-    for (quint32 glyph : run.glyphIndexes())
-      below = std::max(below, font.boundingRect(glyph).bottom());
-  }
-  return QSize(qCeil(widest), qRound(last.y() + last.ascent() + below));
-}
-
-// GUI thread: the controls of a shown window whose text does not fit their box, each as
-// "class 'text' needs WxH in WxH".
-QStringList ClippedTexts(QWidget* window) {
-  QStringList clipped;
-  auto report = [&](QWidget* widget, const QString& text, QSize need, QSize box) {
-    if (need.width() <= box.width() && need.height() <= box.height()) return;
-    clipped << QStringLiteral("%1 '%2' needs %3x%4 in %5x%6")
-                   .arg(QString::fromLatin1(widget->metaObject()->className()), text)
-                   .arg(need.width())
-                   .arg(need.height())
-                   .arg(box.width())
-                   .arg(box.height());
-  };
-  for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(window)) continue;
-    QFontMetrics metrics(widget->font());
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-      if (label->text().isEmpty()) continue;  // an icon or a picture
-      report(label, label->text(), LabelInk(*label), label->contentsRect().size());
-    } else if (auto* push = qobject_cast<QPushButton*>(widget)) {
-      QStyleOptionButton option;
-      option.initFrom(push);
-      option.text = push->text();
-      QRect box = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
-      report(push, push->text(), metrics.size(Qt::TextShowMnemonic, push->text()), box.size());
-    } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-      // The mark, the gap and the text, as Qt sizes the control for its text.
-      auto* button = static_cast<QAbstractButton*>(widget);
-      QSize need(button->sizeHint().width(), metrics.height());
-      report(button, button->text(), need, button->size());
-    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-      QSize need(metrics.horizontalAdvance(group->title()) + 16, metrics.height());
-      report(group, group->title(), need, group->size());
-    }
-  }
-  return clipped;
-}
 
 // GUI thread: the work area that stands for the model's screen.
 QRect ScreenArea() {

@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
   // The picture needs no display; the texts are read as a UTF-8 system reads them.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("HARBRANE_CODEPAGE", "UTF-8", 0);
+  // The wizard's proxy page shows this machine's proxy otherwise.
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
   // The system's own texts (message-box buttons) in the language of the picture.
   setenv("LC_ALL", language == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
 

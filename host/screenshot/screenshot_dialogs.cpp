@@ -12,10 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "core/port_dialogs.h"
 #include "core/resource_dialogs.h"
 #include "core/retry.h"
 #include "email/smtp_port.h"
 #include "host/screenshot/sample_records.h"
+#include "host/screenshot/wizard_walks.h"
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
 #include "platform/ui/ui.h"
@@ -29,6 +31,7 @@ constexpr UINT kRetryCancelStyle = MB_RETRYCANCEL | MB_ICONEXCLAMATION;  // 53
 struct Opening {
   std::function<void()> open;  // runs on a thread of its own until the dialog ends
   WORD templateId = 0;
+  std::function<bool(HWND)> prepare;  // brings the shown dialog to what the picture shows
 };
 
 bool IsNumber(const char* name) {
@@ -41,6 +44,16 @@ bool IsNumber(const char* name) {
 
 // 0 when `opening` holds the dialog to open, else kNoSuchDialog or kDialogNotBuilt.
 int ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
+  if (int page = WizardPageOfName(name); page >= 0) {
+    // The add-port wizard, walked to the page.
+    opening->templateId = IDD_ADDPORT;
+    opening->open = [] {
+      char16_t monitor[] = u"Harbrane Port";
+      AddPortW(nullptr, nullptr, monitor);
+    };
+    opening->prepare = [page](HWND frame) { return WalkWizardToPage(frame, page); };
+    return 0;
+  }
   if (!IsNumber(name)) {
     // A message key of the message file: the message box the monitor shows with Retry and
     // Cancel.
@@ -120,7 +133,8 @@ int SaveDialogScreenshot(const char* name, const char* path, SaveUiWindowScreens
   ShownSearch search{opening.templateId};
   int result = kDialogNotShown;
   if (WaitForUiChange(FindShown, &search, kShownTimeoutMs)) {
-    result = save(search.found, path);
+    bool ready = !opening.prepare || opening.prepare(search.found);
+    result = ready ? save(search.found, path) : kDialogNotShown;
     CloseShown(search.found, opening.templateId);
   } else {
     for (HWND window : GetUiTopLevelWindows()) {
