@@ -78,6 +78,3 @@ struct PortFunc {
 
 // Rows in protocol order: LPR, IPP, RAW, e-mail. Index only with a protocol below 4.
 extern const PortFunc gPortFunc[kProtocolCount];
-
-// The slot that later work fills in: it fails with ERROR_CALL_NOT_IMPLEMENTED.
-BOOL UnavailableDispConfigPort(HWND owner, const char16_t* name);

@@ -63,8 +63,12 @@ BOOL AddPortW(char16_t*, HWND owner, char16_t* monitorName) {
 BOOL ConfigurePortW(char16_t*, HWND owner, char16_t* portName) {
   // An unknown port fails with the caller's last-error untouched (making the mutex sets it).
   DWORD callerError = GetLastError();
+  SetLastError(ERROR_SUCCESS);
   UniqueHandle mutex = CreateCommandMutex(u"Configure %s");
-  if (gbConfigPortOpen.exchange(true)) {
+  // Another process (another harbrane configure) that shows a configuration dialog holds the
+  // mutex: two dialogs would write over each other's values.
+  bool heldElsewhere = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (heldElsewhere || gbConfigPortOpen.exchange(true)) {
     ShowLimitMessage(owner, u"CONF_PORT_LIMIT");
     return TRUE;
   }

@@ -126,11 +126,16 @@ TEST_F(PortDialogs, ConfigurePortOfAnUnknownPortFailsWithoutADialog) {
   EXPECT_EQ(ShownWindows(), 0u);
   EXPECT_FALSE(MutexHeld(u"Configure Harbrane Port"));
 
-  // A known port, in other letter case, reaches its kind's configuration slot and succeeds
-  // whatever that slot's outcome.
-  char16_t known[] = u"raw_p1";
-  EXPECT_TRUE(ConfigurePortW(nullptr, nullptr, known));
-  EXPECT_EQ(ShownWindows(), 0u);
+  // A known port, in other letter case, reaches its kind's configuration dialog and succeeds
+  // whatever the dialog's outcome (this port has no key: the dialog says so and ends).
+  AsyncCall<BOOL> call([] {
+    char16_t known[] = u"raw_p1";
+    return ConfigurePortW(nullptr, nullptr, known);
+  });
+  HWND box = robot_.WaitForMessageBox(Message(u"CONF_PORT_GONE", u"raw_p1"));
+  ASSERT_NE(box, nullptr);
+  robot_.Answer(box, IDOK);
+  EXPECT_TRUE(call.Get());
 }
 
 TEST_F(PortDialogs, WithNobodyAtTheScreenTheFrameIsCancelled) {

@@ -1,4 +1,5 @@
 // The table of port-kind operations, one row per kind in protocol order.
+#include "config/config_dialogs.h"
 #include "core/port.h"
 #include "email/smtp_port.h"
 #include "ipp/ipp_job.h"
@@ -6,18 +7,13 @@
 #include "transport/lpr_port.h"
 #include "transport/raw_port.h"
 
-BOOL UnavailableDispConfigPort(HWND, const char16_t*) {
-  SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  return FALSE;
-}
-
 const PortFunc gPortFunc[kProtocolCount] = {
-    {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort,
-     UnavailableDispConfigPort, LprOut, LprEndData},
-    {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort,
-     UnavailableDispConfigPort, IppOut, IppEndData},
-    {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort,
-     UnavailableDispConfigPort, RawOut, RawEndData},
+    {LprCreatePortEntry, LprCreateRegPortEntry, LprCreateRegPort, LprGetRegPort, LprDispConfigPort,
+     LprOut, LprEndData},
+    {IppCreatePortEntry, IppCreateRegPortEntry, IppCreateRegPort, IppGetRegPort, IppDispConfigPort,
+     IppOut, IppEndData},
+    {RawCreatePortEntry, RawCreateRegPortEntry, RawCreateRegPort, RawGetRegPort, RawDispConfigPort,
+     RawOut, RawEndData},
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
-     UnavailableDispConfigPort, SmtpOut, SmtpEndData},
+     SmtpDispConfigPort, SmtpOut, SmtpEndData},
 };

@@ -7,6 +7,7 @@
 
 #include "host/add_port_wizard.h"
 #include "host/command_line.h"
+#include "host/config_commands.h"
 #include "host/cups_backend.h"
 #include "host/cups_install.h"
 #include "host/environment_settings.h"
@@ -51,6 +52,11 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
                   "accept-certificate"}},
     {"show", {}},
     {"delete-port", {}},
+    {"configure", {}},
+    {"set", {"timeout",    "port-num",    "url",       "proxy",      "no-proxy",       "chunked",
+             "no-chunked", "chunk-size",  "language",  "user",       "password-stdin", "no-auth",
+             "to",         "from",        "server",    "cover-page", "no-cover-page",  "receipt",
+             "no-receipt", "divide-size", "no-divide", "charset"}},
     {"printer", {"port", "bidi"}},
     {"print", {"port", "printer", "user", "title", "datatype"}},
     {"jobs", {}},
@@ -102,10 +108,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(
           argc, argv,
-          {"registry", "level",    "name",        "host", "port-num", "queue",
-           "url",      "proxy",    "server",      "from", "to",       "sender-name",
-           "auth-id",  "charset",  "divide-size", "port", "printer",  "user",
-           "title",    "datatype", "view",        "lang", "folder",   "accept-certificate"},
+          {"registry", "level",      "name",        "host", "port-num", "queue",
+           "url",      "proxy",      "server",      "from", "to",       "sender-name",
+           "auth-id",  "charset",    "divide-size", "port", "printer",  "user",
+           "title",    "datatype",   "view",        "lang", "folder",   "accept-certificate",
+           "timeout",  "chunk-size", "language"},
           &line, &error)) {
     return ReportError(error, 2);
   }
@@ -161,5 +168,7 @@ int main(int argc, char** argv) {
   if (command == "add-port") return RunAddPortCommand(line, monitor);
   if (command == "printer") return RunPrinterCommand(line, monitor);
   if (command == "print") return RunPrintCommand(line, monitor);
+  if (command == "configure") return RunConfigureCommand(line, monitor, view.IsShown());
+  if (command == "set") return RunSetCommand(line, monitor);
   return RunDeletePortCommand(line, monitor);
 }

@@ -29,7 +29,9 @@ bool LoadMonitor(LoadedMonitor* monitor, std::string* error) {
       dlsym(library, kInitializePrintMonitorExport));
   auto addPrinterPort =
       reinterpret_cast<AddPrinterPortFunction>(dlsym(library, kAddPrinterPortExport));
-  if (!initialize || !addPrinterPort) {
+  auto changePortConfig =
+      reinterpret_cast<ChangePortConfigFunction>(dlsym(library, kChangePortConfigExport));
+  if (!initialize || !addPrinterPort || !changePortConfig) {
     *error = path + " is not a port monitor (its entry points are missing)";
     return false;
   }
@@ -40,5 +42,6 @@ bool LoadMonitor(LoadedMonitor* monitor, std::string* error) {
   }
   monitor->table = &table->Monitor;
   monitor->addPrinterPort = addPrinterPort;
+  monitor->changePortConfig = changePortConfig;
   return true;
 }

@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "config/port_config_change.h"
 #include "core/monitor.h"
 
 struct LoadedMonitor {
   MONITOR* table = nullptr;
   AddPrinterPortFunction addPrinterPort = nullptr;
+  ChangePortConfigFunction changePortConfig = nullptr;
 };
 
 // The library file: $HARBRANE_MONITOR (ignored in secure-execution mode), else

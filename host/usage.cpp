@@ -47,6 +47,18 @@ constexpr CommandHelp kCommands[] = {
      "    the stored values of a port, tab-separated (passwords masked; control characters\n"
      "    and backslashes as escapes such as \\n, \\t, \\\\)\n"},
     {"delete-port", "delete-port NAME\n"},
+    {"configure",
+     "configure NAME\n"
+     "    the port's configuration dialog (needs a view: a display and the Qt view)\n"},
+    {"set",
+     "set NAME [--timeout S] [--port-num P] [--url URL] [--proxy HOST:PORT | --no-proxy]\n"
+     "    [--chunked | --no-chunked] [--chunk-size BYTES] [--language TAG]\n"
+     "    [--user U] [--password-stdin] [--no-auth] [--to ADDRS] [--from ADDR] [--server S]\n"
+     "    [--cover-page | --no-cover-page] [--receipt | --no-receipt]\n"
+     "    [--divide-size KB | --no-divide] [--charset us-ascii|iso-2022-jp|iso-8859-1]\n"
+     "    changes what the port's configuration dialog changes, with its checks and\n"
+     "    messages; the rest keeps its stored value; --password-stdin reads the password\n"
+     "    from the first line of standard input\n"},
     {"printer",
      "printer add NAME --port PORT [--bidi]\n"
      "    a printer whose attributes matter (--bidi: bidirectional support on)\n"},

@@ -49,8 +49,9 @@ TEST_F(Usage, HelpIsWhatTheReadmeShows) {
 }
 
 TEST_F(Usage, EveryCommandHasItsOwnHelpAndDoesNothingElse) {
-  for (const char* command : {"ports", "add-port", "show", "delete-port", "printer", "print",
-                              "jobs", "cancel", "pause", "resume", "screenshot", "help"}) {
+  for (const char* command :
+       {"ports", "add-port", "show", "delete-port", "configure", "set", "printer", "print", "jobs",
+        "cancel", "pause", "resume", "screenshot", "help"}) {
     SCOPED_TRACE(command);
     ProgramResult asked = Harbrane({command, "--help"});
     EXPECT_EQ(asked.status, 0) << asked.err;

@@ -81,7 +81,7 @@ TEST_F(ViewCommand, RefusalsNameTheProblem) {
   if (HasQtView()) {
     cases.push_back({{"screenshot", "999", "--lang", "en", out}, {}, 2, "no dialog"});
     // Templates whose dialogs are not built yet are not shown as if they were.
-    for (const char* unbuilt : {"201", "202", "220", "222", "225", "230"}) {
+    for (const char* unbuilt : {"201", "202"}) {
       cases.push_back(
           {{"screenshot", unbuilt, "--lang", "ja", out},
            {},

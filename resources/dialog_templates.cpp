@@ -418,9 +418,9 @@ constexpr ControlTemplate kAdvanced[] = {
     Push(2, u"Cancel", 260, 172),
 };
 
-// 226: About box (the panel shows bitmap 103 with the version texts drawn over it)
+// 226: About box (the owner-drawn panel paints bitmap 103 with the version texts over it)
 constexpr ControlTemplate kAbout[] = {
-    Picture(260, u"#103", 0, 0, 540, 150),
+    {260, kClassStatic, nullptr, kShown | SS_OWNERDRAW, 0, 0, 0, 540, 150},
     DefPush(1, u"OK", 438, 162),
 };
 

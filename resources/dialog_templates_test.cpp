@@ -20,6 +20,7 @@ enum class Kind {
   kText,
   kIcon,
   kPicture,
+  kPainted,  // an owner-drawn static
   kLine,
   kGroup,
   kPush,
@@ -55,6 +56,8 @@ bool HasKind(const ControlTemplate& control, Kind kind) {
       return isStatic && staticType == SS_ICON;
     case Kind::kPicture:
       return isStatic && staticType == SS_BITMAP;
+    case Kind::kPainted:
+      return isStatic && staticType == SS_OWNERDRAW;
     case Kind::kLine:
       return isStatic && staticType == SS_ETCHEDHORZ;
     case Kind::kGroup:
@@ -247,7 +250,7 @@ constexpr ControlCase kControlCases[] = {
     {225, 331, Kind::kDropList},
     {225, 1, Kind::kPush},
     {225, 2, Kind::kPush},
-    {226, 260, Kind::kPicture},
+    {226, 260, Kind::kPainted},
     {226, 1, Kind::kDefPush},
     {227, 265, Kind::kText},
     {230, 338, Kind::kTab},
@@ -429,8 +432,9 @@ TEST(DialogTemplatesTest, ImageStaticsNameExistingImages) {
       ++images;
     }
   }
-  // The wizard picture, the address frame, the About panel, the URL check and three prompts.
-  EXPECT_EQ(images, 7);
+  // The wizard picture, the address frame, the URL check and three prompts (the About panel
+  // paints its picture itself).
+  EXPECT_EQ(images, 6);
 }
 
 }  // namespace

@@ -6,16 +6,10 @@
 
 #include <string_view>
 
+#include "core/page_messages.h"
 #include "platform/ui/ui_gdi.h"
 #include "platform/ui/ui_window.h"
 #include "uitext/dialog_layout.h"
-
-// Notifications from the frame to a page (and WM_WIZ_CANCEL back from the printer-URL page).
-constexpr UINT WM_WIZ_SETPAGE = WM_USER + 200;   // copy the shared state into the controls
-constexpr UINT WM_WIZ_SETFOCUS = WM_USER + 201;  // shown: focus the first field
-constexpr UINT WM_WIZ_BACK = WM_USER + 202;      // set giCurPage to the page to go back to
-constexpr UINT WM_WIZ_NEXT = WM_USER + 203;      // check, store, set giCurPage (unchanged: stay)
-constexpr UINT WM_WIZ_CANCEL = WM_USER + 204;    // Cancel on the printer-URL page, and its answer
 
 // Pages, the index into gwpi and ghPage.
 enum WizardPage : int {

@@ -12,7 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "config/config_copies.h"
+#include "config/config_dialogs.h"
 #include "core/port_dialogs.h"
+#include "core/registry_store.h"
 #include "core/resource_dialogs.h"
 #include "core/retry.h"
 #include "email/smtp_port.h"
@@ -21,6 +24,7 @@
 #include "ipp/ipp_port.h"
 #include "platform/text.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_robot.h"
 #include "uitext/ini_text.h"
 
 namespace {
@@ -32,7 +36,54 @@ struct Opening {
   std::function<void()> open;  // runs on a thread of its own until the dialog ends
   WORD templateId = 0;
   std::function<bool(HWND)> prepare;  // brings the shown dialog to what the picture shows
+  int tab = -1;                       // a tabbed dialog's page to show before the picture
 };
+
+// The configuration dialog of a sample port of the kind, stored in the screenshot's own
+// registry; index 0-3 of the port kinds.
+bool StoreSamplePort(const SampleRecords& records, DWORD protocol) {
+  const void* settings[] = {&records.lpr, &records.ipp, &records.raw, &records.smtp};
+  return CreateRegPortInfo(settings[protocol], records.name, protocol) != FALSE;
+}
+
+// The configuration dialog or one of its pages (shown on its tab), or the Advanced dialog.
+int ChooseConfigOpening(WORD id, SampleRecords* records, Opening* opening) {
+  struct Row {
+    WORD id;
+    DWORD protocol;
+    WORD shown;  // the top-level dialog pictured
+    int tab;
+  };
+  static const Row kRows[] = {
+      {IDD_LPR_CONFIG, kProtocolLpr, IDD_LPR_CONFIG, -1},
+      {IDD_RAW_CONFIG, kProtocolRaw, IDD_RAW_CONFIG, -1},
+      {IDD_IPP_CONFIG, kProtocolIpp, IDD_IPP_CONFIG, -1},
+      {IDD_IPP_PAGE1, kProtocolIpp, IDD_IPP_CONFIG, 0},
+      {IDD_IPP_PAGE2, kProtocolIpp, IDD_IPP_CONFIG, 1},
+      {IDD_ADVANCED, kProtocolIpp, IDD_ADVANCED, -1},
+      {IDD_SMTP_CONFIG, kProtocolSmtp, IDD_SMTP_CONFIG, -1},
+      {IDD_SMTP_PAGE1, kProtocolSmtp, IDD_SMTP_CONFIG, 0},
+      {IDD_SMTP_PAGE2, kProtocolSmtp, IDD_SMTP_CONFIG, 1},
+  };
+  for (const Row& row : kRows) {
+    if (row.id != id) continue;
+    if (!StoreSamplePort(*records, row.protocol)) return kDialogNotShown;
+    opening->templateId = row.shown;
+    opening->tab = row.tab;
+    const char16_t* name = records->name;
+    if (id == IDD_ADVANCED) {
+      opening->open = [name] {
+        std::unique_ptr<PortCopies> copies = LoadPortCopies(name);
+        if (copies)
+          DialogBoxParamW(hInst, IDD_ADVANCED, nullptr, AdvancedProc, LPARAM(copies.get()));
+      };
+    } else {
+      opening->open = [row, name] { gPortFunc[row.protocol].dispConfigPort(nullptr, name); };
+    }
+    return 0;
+  }
+  return kNoSuchDialog;
+}
 
 bool IsNumber(const char* name) {
   if (!*name) return false;
@@ -85,7 +136,11 @@ int ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
     case IDD_COVERPAGE:
       opening->open = [records] { ShowCoverPage(records->Mail()); };
       return 0;
+    case IDD_ABOUT:
+      opening->open = [] { DialogBoxParamW(hInst, IDD_ABOUT, nullptr, AboutProc, 0); };
+      return 0;
     default: {
+      if (ChooseConfigOpening(id, records, opening) == 0) return 0;
       const DialogTemplate* dialogTemplate = FindDialogTemplate(id);
       if (!dialogTemplate || (dialogTemplate->style & WS_CHILD)) return kNoSuchDialog;
       return kDialogNotBuilt;
@@ -133,6 +188,11 @@ int SaveDialogScreenshot(const char* name, const char* path, SaveUiWindowScreens
   ShownSearch search{opening.templateId};
   int result = kDialogNotShown;
   if (WaitForUiChange(FindShown, &search, kShownTimeoutMs)) {
+    if (opening.tab >= 0) {
+      UiRobot robot(kShownTimeoutMs);
+      robot.Select(search.found, IDC_TABS, opening.tab);
+      robot.Sync(search.found);
+    }
     bool ready = !opening.prepare || opening.prepare(search.found);
     result = ready ? save(search.found, path) : kDialogNotShown;
     CloseShown(search.found, opening.templateId);
