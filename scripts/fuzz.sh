@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${HARBRANE_BUILD:-build-fuzz}"
 seconds="${HARBRANE_FUZZ_SECONDS:-60}"
-targets=(ipp_reply_fuzz ipps_reply_fuzz ipp_response_fuzz)
+targets=(ipp_reply_fuzz ipps_reply_fuzz ipp_response_fuzz search_reply_fuzz)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DHARBRANE_FUZZ=ON -DHARBRANE_SANITIZE=address \
   -DHARBRANE_TESTS=OFF -DHARBRANE_BENCH=OFF -DHARBRANE_QT_VIEW=OFF >/dev/null
 # Only the targets and what they link: the rest of the tree is built by g++ elsewhere.
