@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/port.h"
+#include "discovery/search_dialog.h"
 #include "platform/text.h"
 #include "wizard/field_checks.h"
 #include "wizard/wizard.h"
@@ -71,12 +72,27 @@ void HideControl(HWND page, int id) {
   EnableWindow(control, FALSE);
 }
 
-// The address pages' Search opens the print-server search, which is not part of this
-// build: the button stays disabled.
+// Each address page's record of the server its search found.
+PrintServerInfo gLprServer;
+PrintServerInfo gRawServer;
+
 void InitAddressPage(HWND page, const DlgLayoutRow* table) {
   LayoutWizardPage(page, table, kAddressRows);
   SendDlgItemMessageW(page, IDC_ADDRESS, EM_LIMITTEXT, kAddressLength, 0);
-  DisableButton(page, IDC_SEARCH);
+}
+
+// Search: the print-server search dialog with the page's record. After OK the host name is
+// the chosen server's second name when the user named ports after it (and it has one), else
+// its IP address; the LPR page also takes the server's port. Cancel changes nothing.
+void OnAddressSearch(HWND page, PrintServerInfo* server, char16_t* hostName, size_t hostSize,
+                     WORD* portNumber) {
+  if (RunPrintServerSearch(page, server) != 1) return;
+  const char16_t* host = server->nameBasis != kBasedOnAddress && server->secondName[0]
+                             ? server->secondName
+                             : server->ip;
+  CopyWide(hostName, hostSize, host);
+  if (portNumber) *portNumber = server->port;
+  SetDlgItemTextW(page, IDC_ADDRESS, hostName);
 }
 
 void OnAddressFocus(HWND page) {
@@ -131,11 +147,16 @@ void ProposePortName(std::u16string_view name) {
   CopyWide(gszPortName, std::size(gszPortName), name.substr(0, kWizardPortNameLength));
 }
 
-INT_PTR LprAddressProc(HWND page, UINT message, WPARAM, LPARAM) {
+INT_PTR LprAddressProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       InitLprAddressProc(page);
       return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDC_SEARCH) return FALSE;
+      OnAddressSearch(page, &gLprServer, gpLprPort->hostName, std::size(gpLprPort->hostName),
+                      &gpLprPort->portNumber);
+      return TRUE;
     case WM_WIZ_SETFOCUS:
       OnAddressFocus(page);
       return PageHandled(page);
@@ -152,11 +173,16 @@ INT_PTR LprAddressProc(HWND page, UINT message, WPARAM, LPARAM) {
   }
 }
 
-INT_PTR RawAddressProc(HWND page, UINT message, WPARAM, LPARAM) {
+INT_PTR RawAddressProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       InitRawAddressProc(page);
       return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDC_SEARCH) return FALSE;
+      OnAddressSearch(page, &gRawServer, gpRawPort->hostName, std::size(gpRawPort->hostName),
+                      nullptr);
+      return TRUE;
     case WM_WIZ_SETFOCUS:
       OnAddressFocus(page);
       return PageHandled(page);

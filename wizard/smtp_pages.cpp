@@ -7,6 +7,7 @@
 
 #include "core/monitor.h"
 #include "core/port.h"
+#include "discovery/browse_dialog.h"
 #include "email/smtp_port.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -132,8 +133,6 @@ void InitSmtpAccountProc(HWND page) {
   SendDlgItemMessageW(page, IDC_SMTP_SERVER, EM_LIMITTEXT, kServerLength, 0);
 }
 
-// The mail-address browse opens with the discovery dialogs, which are not part of this
-// build: Search stays disabled.
 void InitSmtpToAdrProc(HWND page) {
   Layout(page, gDlgSmtpTo);
   SendDlgItemMessageW(page, IDC_PRINTER_ADDR, EM_LIMITTEXT, kDestAddrLength, 0);
@@ -143,7 +142,6 @@ void InitSmtpToAdrProc(HWND page) {
   gwpNameEdit = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       GetDlgItem(page, IDC_PORT_NAME), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NameEditProc)));
   gbEditPort = FALSE;
-  DisableButton(page, IDC_SEARCH);
 }
 
 void InitSmtpOptionProc(HWND page) {
@@ -276,6 +274,12 @@ INT_PTR SmtpToAdrProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
           return TRUE;
         case IDC_HELP_BUTTON:
           ShowHelpPopup(page, 1);
+          return TRUE;
+        case IDC_SEARCH:
+          // The printers that take jobs by mail: the chosen addresses become DestAddr.
+          if (RunMailAddressBrowse(page, gpSmtpPort->destAddr) == 1) {
+            SetDlgItemTextW(page, IDC_PRINTER_ADDR, gpSmtpPort->destAddr);
+          }
           return TRUE;
         default:
           return FALSE;

@@ -66,7 +66,7 @@ TEST_F(SmtpWizard, EveryPageBackAndNextEndsInThePortTheCommandStores) {
   ToAddressPage();
   EXPECT_TRUE(robot_.IsChecked(frame_, IDC_CHK_POPUP));
   EXPECT_TRUE(robot_.IsChecked(frame_, IDC_CHK_CHECK));
-  EXPECT_FALSE(robot_.IsEnabled(frame_, IDC_SEARCH));  // the browse is not part of this build
+  EXPECT_TRUE(robot_.IsEnabled(frame_, IDC_SEARCH));
   EXPECT_EQ(robot_.Focus(frame_), IDC_PRINTER_ADDR);
   ASSERT_TRUE(Back());
   EXPECT_EQ(Shown(), kPageSmtpAccount);

@@ -5,12 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/port_list.h"
 #include "core/registry_store.h"
+#include "discovery/search_test_support.h"
+#include "testing/print_server_responder.h"
+#include "testing/temp_dir.h"
 #include "transport/raw_port.h"
 #include "wizard/field_checks.h"
 #include "wizard/wizard_state.h"
@@ -95,8 +105,7 @@ TEST_F(Wizard, LprPagesBackAndNextEndInThePortTheCommandStores) {
                                          u"lp7", u"lp8"}));
   EXPECT_EQ(robot_.Text(frame_, IDC_QUEUE), u"lp");
   EXPECT_FALSE(robot_.IsVisible(frame_, IDC_TCP_PORT));
-  // The search of print servers is not part of this build.
-  EXPECT_FALSE(robot_.IsEnabled(frame_, IDC_SEARCH));
+  EXPECT_TRUE(robot_.IsEnabled(frame_, IDC_SEARCH));
   // Back empties the LPR address.
   ASSERT_TRUE(Fill(IDC_ADDRESS, u"localhost"));
   ASSERT_TRUE(Back());
@@ -130,6 +139,64 @@ TEST_F(Wizard, LprPagesBackAndNextEndInThePortTheCommandStores) {
   EXPECT_EQ(ShownByWizard("localhost_raw_queue"),
             ShownByCommand("localhost_raw_queue", {"lpr", "--name", "localhost_raw_queue", "--host",
                                                    "localhost", "--queue", "raw_queue"}));
+}
+
+// Search on the LPR address page: the server picked in the print-server search gives the
+// host name (its IP address, the basis chosen); a search closed with Cancel changes nothing.
+// The wizard runs in a network namespace of its own, where the search's requests reach a
+// peer on its loopback interface.
+TEST_F(Wizard, SearchOnTheLprPageTakesTheChosenServer) {
+  TempDir folder;
+  const std::string from = std::string(std::getenv("HARBRANE_BIN")) + "/share/harbrane/en/";
+  for (const char* file : {"ZULDLG.INI", "ZULMSG.INI"}) {
+    std::filesystem::copy_file(from + file, folder.file(file));
+  }
+  std::ofstream(folder.file("ZULMON.INI")) << searchtest::kLoopbackBroadcastList;
+  SetMonitorValue(u"InstallPath", WideFromUtf8(folder.path()));
+  std::atomic<int> peer{-1};
+  ASSERT_TRUE(Open([&peer] {
+    if (!searchtest::EnterThreadNetwork()) return false;
+    peer = searchtest::LoopbackSearchPeer();
+    return peer >= 0;
+  }));
+  ASSERT_TRUE(robot_.Click(frame_, IDC_RAD_LPR));
+  ASSERT_TRUE(Next());
+  ASSERT_EQ(Shown(), kPageLprAddress);
+  ASSERT_TRUE(Fill(IDC_ADDRESS, u"printer.example.test"));
+
+  ResponderIdentity server;
+  server.name = "beta";
+  inet_pton(AF_INET, "10.0.0.2", server.address);
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    // Requests of an earlier search still waiting at the peer are not this search's.
+    BYTE stale[1024];
+    while (recv(peer, stale, sizeof(stale), MSG_DONTWAIT) >= 0) {
+    }
+    ASSERT_TRUE(robot_.Click(frame_, IDC_SEARCH));
+    HWND search = robot_.WaitForDialog(201);
+    ASSERT_NE(search, nullptr);
+    sockaddr_in dialog{};
+    ASSERT_TRUE(searchtest::WaitForSearchRequest(peer, &dialog, 30000));
+    std::vector<BYTE> reply = StandardReplyOf(server);
+    ASSERT_EQ(sendto(peer, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&dialog),
+                     sizeof(dialog)),
+              ssize_t(reply.size()));
+    ASSERT_TRUE(robot_.WaitUntil([&] { return robot_.IsEnabled(search, IDOK); }));
+    ASSERT_TRUE(robot_.Click(search, answer));
+    ASSERT_TRUE(robot_.WaitForClosed(search));
+    EXPECT_EQ(robot_.Text(frame_, IDC_ADDRESS),
+              answer == IDOK ? u"10.0.0.2" : u"printer.example.test");
+  }
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(robot_.Text(frame_, IDC_PORT_NAME), u"10.0.0.2_lp");
+  ASSERT_TRUE(Next());
+  ASSERT_TRUE(Next());
+  EXPECT_TRUE(Result().first);
+  close(peer);
+  EXPECT_EQ(ShownByWizard("10.0.0.2_lp"),
+            ShownByCommand("10.0.0.2_lp", {"lpr", "--name", "10.0.0.2_lp", "--host", "10.0.0.2",
+                                           "--queue", "lp"}));
 }
 
 TEST_F(Wizard, RefusedAddressesKeepTheirPage) {

@@ -4,6 +4,7 @@
 
 #include <netdb.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,10 @@ class WizardTest : public DialogTest {
   }
 
   // Opens the wizard; false (with the test failed) when its frame does not show.
-  bool Open() {
-    call_ = std::make_unique<AsyncCall<Outcome>>([] {
+  // prepare, when given, runs first on the wizard's thread; false there ends the call.
+  bool Open(std::function<bool()> prepare = nullptr) {
+    call_ = std::make_unique<AsyncCall<Outcome>>([prepare] {
+      if (prepare && !prepare()) return Outcome(FALSE, ERROR_NOT_SUPPORTED);
       char16_t monitor[] = u"Harbrane Port";
       SetLastError(ERROR_SUCCESS);
       BOOL result = AddPortW(nullptr, nullptr, monitor);

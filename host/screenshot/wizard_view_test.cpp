@@ -105,7 +105,9 @@ TEST_F(QtViewWizard, RawWizardByKeyboardTabEnterAndEscape) {
   EXPECT_EQ(Shown(), kPageRawAddress);
   ExpectFocus(frame, IDC_ADDRESS);
   TypeInView(frame, QStringLiteral("127.0.0.1"));
-  // Tab passes the disabled Search and the hidden queue, to the TCP port and the buttons.
+  // Tab goes to Search, passes the hidden queue, to the TCP port and the buttons.
+  Tab(frame);
+  ExpectFocus(frame, IDC_SEARCH);
   Tab(frame);
   ExpectFocus(frame, IDC_TCP_PORT);
   Tab(frame);
@@ -140,6 +142,8 @@ TEST_F(QtViewWizard, LprWizardByClicksAndTyping) {
   ClickInView(frame, IDC_WIZ_NEXT);
   EXPECT_EQ(Shown(), kPageLprAddress);
   TypeInto(frame, IDC_ADDRESS, QStringLiteral("localhost"));
+  Tab(frame);
+  ExpectFocus(frame, IDC_SEARCH);
   Tab(frame);
   ExpectFocus(frame, IDC_QUEUE);
   ClickInView(frame, IDC_WIZ_NEXT);
