@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "discovery/search_test_support.h"
 #include "email/smtp_port.h"
+#include "testing/print_server_responder.h"
 #include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 #include "wizard/field_checks.h"
 #include "wizard/wizard_state.h"
 #include "wizard/wizard_test_support.h"
@@ -42,6 +52,53 @@ class SmtpWizard : public WizardTest {
     ASSERT_EQ(Shown(), kPageSmtpToAddr);
   }
 };
+
+// Search on the printer-address page: the mail addresses picked in the browse of printers
+// that take jobs by mail become the printer's address, joined by ";". The wizard runs in a
+// network namespace of its own, where the browse's requests reach a peer on its loopback.
+TEST_F(SmtpWizard, BrowseFillsThePrinterAddressWithTheChosenMailAddresses) {
+  TempDir folder;
+  const std::string from = std::string(std::getenv("HARBRANE_BIN")) + "/share/harbrane/en/";
+  for (const char* file : {"ZULDLG.INI", "ZULMSG.INI"}) {
+    std::filesystem::copy_file(from + file, folder.file(file));
+  }
+  std::ofstream(folder.file("ZULSEG.INI")) << searchtest::kLoopbackBroadcastList;
+  SetMonitorValue(u"InstallPath", WideFromUtf8(folder.path()));
+  std::atomic<int> peer{-1};
+  ASSERT_TRUE(Open([&peer] {
+    if (!searchtest::EnterThreadNetwork()) return false;
+    peer = searchtest::LoopbackSearchPeer();
+    return peer >= 0;
+  }));
+  ToAddressPage();
+  ASSERT_TRUE(robot_.Click(frame_, IDC_SEARCH));
+  HWND browse = robot_.WaitForDialog(228);
+  ASSERT_NE(browse, nullptr);
+  sockaddr_in dialog{};
+  ASSERT_TRUE(searchtest::WaitForSearchRequest(peer, &dialog, 30000));
+  for (const char* mail : {"a@example.test", "b@example.test"}) {
+    ResponderIdentity device;
+    device.mac[5] = BYTE(mail[0]);
+    inet_pton(AF_INET, mail[0] == 'a' ? "10.0.0.1" : "10.0.0.2", device.address);
+    device.mailPrinting = true;
+    device.mailValid[0] = true;
+    device.mail[0] = mail;
+    std::vector<BYTE> reply = ExtendedReplyOf(device);
+    ASSERT_EQ(sendto(peer, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&dialog),
+                     sizeof(dialog)),
+              ssize_t(reply.size()));
+  }
+  constexpr int kMailList = 335;
+  ASSERT_TRUE(robot_.WaitUntil([&] { return robot_.Items(browse, kMailList).size() == 2; }));
+  ASSERT_TRUE(robot_.Sync(browse));
+  ASSERT_TRUE(robot_.Select(browse, kMailList, 0));
+  ASSERT_TRUE(robot_.Select(browse, kMailList, 1, MK_CONTROL));
+  ASSERT_TRUE(robot_.Click(browse, IDOK));
+  ASSERT_TRUE(robot_.WaitForClosed(browse));
+  EXPECT_EQ(robot_.Text(frame_, IDC_PRINTER_ADDR), u"a@example.test;b@example.test");
+  ASSERT_TRUE(Cancel());
+  close(peer);
+}
 
 TEST_F(SmtpWizard, EveryPageBackAndNextEndsInThePortTheCommandStores) {
   ScopedEnv language("LC_ALL", "en_US.UTF-8");
