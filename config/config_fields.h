@@ -30,6 +30,8 @@ constexpr int IDC_CFG_AUTH = 301;
 constexpr int IDC_CFG_DIVIDE = 302;
 constexpr int IDC_CFG_USE_PROXY = 303;
 constexpr int IDC_CFG_BASIC = 304;
+// The note that a Basic password over a URL without TLS travels unencrypted.
+constexpr int IDC_CFG_PLAIN_NOTE = 268;
 constexpr int IDC_CFG_CHUNKED = 305;
 
 // Time-outs the dialogs take, in seconds (stored in milliseconds).

@@ -4,6 +4,7 @@
 #include "config/dialog_fields.h"
 #include "config/tabbed_config.h"
 #include "core/resource_dialogs.h"
+#include "ipp/ipp_port.h"
 #include "platform/text.h"
 #include "uitext/ini_text.h"
 
@@ -34,10 +35,14 @@ const DlgLayoutRow gDlgIppPage1[kDlgIppPage1Rows] = {
 };
 
 const DlgLayoutRow gDlgIppPage2[kDlgIppPage2Rows] = {
-    {0, nullptr, nullptr, 12, 38, 380, 254},   {304, u"BUTTON", u"CHK_BASIC", 8, 0, 200, 15},
-    {275, u"BUTTON", nullptr, 0, 6, 376, 90},  {257, u"LABEL", u"STC_USER", 12, 32, 100, 15},
-    {311, u"EDIT", nullptr, 116, 29, 248, 21}, {239, u"LABEL", u"STC_PASSWORD", 12, 62, 100, 15},
+    {0, nullptr, nullptr, 12, 38, 380, 254},
+    {304, u"BUTTON", u"CHK_BASIC", 8, 0, 200, 15},
+    {275, u"BUTTON", nullptr, 0, 6, 376, 90},
+    {257, u"LABEL", u"STC_USER", 12, 32, 100, 15},
+    {311, u"EDIT", nullptr, 116, 29, 248, 21},
+    {239, u"LABEL", u"STC_PASSWORD", 12, 62, 100, 15},
     {312, u"EDIT", nullptr, 116, 59, 248, 21},
+    {IDC_CFG_PLAIN_NOTE, u"LABEL", nullptr, 12, 104, 364, 48},
 };
 
 const DlgLayoutRow gDlgAdvanced[kDlgAdvancedRows] = {
@@ -89,6 +94,18 @@ void InitIppPage1Proc(HWND page, PortCopies* copies) {
   FinishPageInit(page, copies);
 }
 
+// The note under the credentials, shown while Basic authentication is on for a URL without
+// TLS (http://, ipp://): the password then travels unencrypted.
+void ShowPlainPasswordNote(HWND page) {
+  const PortCopies* copies = WindowCopies(page);
+  if (!copies) return;
+  IppPort parsed{};
+  CopyWideField(parsed.url, copies->ipp.url);
+  bool plain = IppUrlToServerInfo(&parsed) && !parsed.secure;
+  ShowWindow(GetDlgItem(page, IDC_CFG_PLAIN_NOTE),
+             plain && IsChecked(page, IDC_CFG_BASIC) ? SW_SHOW : SW_HIDE);
+}
+
 void InitIppPage2Proc(HWND page, PortCopies* copies) {
   InitPage(page, gDlgIppPage2, kDlgIppPage2Rows);
   FitCheckBox(page, IDC_CFG_BASIC, 15);
@@ -98,7 +115,11 @@ void InitIppPage2Proc(HWND page, PortCopies* copies) {
     ShowCopies(page, *copies);
     EnableBase64Items(page, copies->ipp.base64 != 0);
   }
+  char16_t note[kIniTextLength];
+  LoadStringIni(u"ZULMSG.INI", u"MESSAGE", u"IPP_PLAIN_PASSWORD", nullptr, note);
+  SetDlgItemTextW(page, IDC_CFG_PLAIN_NOTE, note);
   FinishPageInit(page, copies);
+  ShowPlainPasswordNote(page);
 }
 
 void InitAdvancedProc(HWND dialog, PortCopies* copies) {
@@ -199,6 +220,7 @@ INT_PTR IppPage2Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       InitIppPage2Proc(page, reinterpret_cast<PortCopies*>(lParam));
       return TRUE;
     case WM_WIZ_SETPAGE:
+      ShowPlainPasswordNote(page);
       return TRUE;
     case WM_WIZ_SETFOCUS:
       FocusPage(page, IDC_CFG_BASIC);
@@ -209,6 +231,7 @@ INT_PTR IppPage2Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       switch (LOWORD(wParam)) {
         case IDC_CFG_BASIC:
           EnableBase64Items(page, IsChecked(page, IDC_CFG_BASIC));
+          ShowPlainPasswordNote(page);
           EnableApply(page);
           return TRUE;
         case IDC_CFG_USER:

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "config/config_cases.h"
+#include "config/config_fields.h"
 #include "config/config_test_support.h"
 #include "config/port_config_change.h"
 #include "testing/ippeve_printer.h"
@@ -115,6 +116,33 @@ TEST_F(TabbedConfig, ApplyWritesAndDisablesItselfAndCancelThenKeepsWhatApplyWrot
   ASSERT_TRUE(robot_.Click(dialog, IDCANCEL));
   EXPECT_TRUE(call->Get());
   EXPECT_EQ(DumpRegistry(), applied);
+}
+
+// With Basic authentication on, the credentials page says that the password travels
+// unencrypted while the URL on the first page has no TLS, and says nothing for an ipps://
+// URL.
+TEST_F(TabbedConfig, ThePasswordPageSaysWhenThePasswordTravelsUnencrypted) {
+  AddPort(u"IPP", kProtocolIpp);  // ipp://
+  auto call = Configure(u"IPP");
+  HWND dialog = robot_.WaitForDialog(IDD_IPP_CONFIG);
+  ASSERT_NE(dialog, nullptr);
+  HWND page1 = ShownPage(IDD_IPP_PAGE1);
+  ASSERT_NE(page1, nullptr);
+  ASSERT_TRUE(robot_.Select(dialog, IDC_TABS, 1));
+  HWND page2 = ShownPage(IDD_IPP_PAGE2);
+  ASSERT_NE(page2, nullptr);
+  EXPECT_FALSE(robot_.IsVisible(page2, IDC_CFG_PLAIN_NOTE));  // Basic authentication off
+  ASSERT_TRUE(robot_.Click(page2, IDC_CFG_BASIC));
+  EXPECT_TRUE(robot_.IsVisible(page2, IDC_CFG_PLAIN_NOTE));
+  EXPECT_EQ(robot_.Text(page2, IDC_CFG_PLAIN_NOTE), Message(u"IPP_PLAIN_PASSWORD"));
+  // The same printer over TLS.
+  ASSERT_TRUE(robot_.Select(dialog, IDC_TABS, 0));
+  ASSERT_TRUE(robot_.Replace(page1, 318, u"ipps://127.0.0.1:631/ipp/print"));
+  ASSERT_TRUE(robot_.Select(dialog, IDC_TABS, 1));
+  ASSERT_TRUE(robot_.WaitUntil([&] { return robot_.SelectedIndex(dialog, IDC_TABS) == 1; }));
+  EXPECT_FALSE(robot_.IsVisible(page2, IDC_CFG_PLAIN_NOTE));
+  ASSERT_TRUE(robot_.Click(dialog, IDCANCEL));
+  call->Get();
 }
 
 TEST_F(TabbedConfig, APageWithARefusedFieldCannotBeLeftAndTheKeyboardSwitchesTabs) {

@@ -401,6 +401,7 @@ constexpr ControlTemplate kIppPage2[] = {
     Edit(311, 116, 29, 248),
     Text(239, u"Password:", 12, 62, 100, 15),
     Edit(312, 116, 59, 248, ES_PASSWORD),
+    HiddenText(268, nullptr, 12, 104, 364, 48),
 };
 
 // 225: IPP advanced settings (chunked transfer, natural language)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "config/config_fields.h"
 #include "config/config_test_support.h"
 #include "host/screenshot/clipped_texts.h"
 #include "host/screenshot/dialog_view_test_support.h"
@@ -150,6 +151,13 @@ TEST_P(QtViewConfigTexts, NoTextOfAnyDialogOrPageIsCut) {
         ASSERT_TRUE(robot_.Select(dialog, IDC_TABS, page));
         ASSERT_TRUE(
             robot_.WaitUntil([&] { return robot_.SelectedIndex(dialog, IDC_TABS) == page; }));
+      }
+      if (kind.dialog == IDD_IPP_CONFIG && page == 1) {
+        // Basic authentication over ipp:// also shows the note on the unencrypted password.
+        HWND credentials = robot_.WaitForDialog(IDD_IPP_PAGE2);
+        ASSERT_NE(credentials, nullptr);
+        ASSERT_TRUE(robot_.Click(credentials, IDC_CFG_BASIC));
+        ASSERT_TRUE(robot_.IsVisible(credentials, IDC_CFG_PLAIN_NOTE));
       }
       ASSERT_TRUE(SyncViewWith(dialog));
       OnView([&] {
