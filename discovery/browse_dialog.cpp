@@ -43,12 +43,6 @@ int gMailSortOrder = kSortAscending;
 char16_t gszAppIniFileName[kSearchPathSize];
 HIMAGELIST gImages = nullptr;
 
-void Name(const char* format, int index, char16_t out[16]) {
-  char name[16];
-  std::snprintf(name, sizeof(name), format, index);
-  for (int i = 0; i < 16; ++i) out[i] = char16_t(BYTE(name[i]));
-}
-
 MailRowInfo* RowRecord(int row) {
   LVITEMW item{};
   item.mask = LVIF_PARAM;
@@ -144,23 +138,8 @@ void InitBrowseProc(HWND dialog) {
   DisableButton(dialog, IDOK);
   gMailSortItem = 0;
   gMailSortOrder = kSortAscending;
-  for (int column = 0; column < 2; ++column) {
-    char16_t name[16];
-    Name("ADDR%02d", column, name);
-    DWORD width = 0, size = sizeof(width), type = 0;
-    if (ReadRegistry(HKEY_LOCAL_MACHINE, gszMonitorKey, name, &width, &size, &type) &&
-        type == REG_DWORD && size == sizeof(width)) {
-      giAdrWidth[column] = int(width);
-    }
-    char16_t title[kIniTextLength];
-    LoadStringIni(kDialogIniFile, u"LIST", column == 0 ? u"ITEM4" : u"ITEM0", nullptr, title);
-    LVCOLUMNW info{};
-    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    info.cx = giAdrWidth[column];
-    info.pszText = title;
-    info.iSubItem = column;
-    SendMessageW(gMailList, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
-  }
+  static const char16_t* const kTitles[] = {u"ITEM4", u"ITEM0"};
+  InsertKeptColumns(gMailList, "ADDR%02d", kTitles, giAdrWidth, 2);
   gImages = ImageList_Create(16, 16, 0, 1, 1);
   if (const ImageData* icon = FindUiIcon(kRowIcon)) {
     HICON made = CreateIconFromImage(*icon, 16, 16, kRowIcon);
@@ -233,12 +212,7 @@ void GetPrinterMailAddress(HWND, char16_t* buffer) {
 
 void CloseBrowseProc(HWND dialog) {
   nsTovSrchCloseSock();
-  for (int column = 0; column < 2; ++column) {
-    char16_t name[16];
-    Name("ADDR%02d", column, name);
-    DWORD width = DWORD(SendMessageW(gMailList, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
-    WriteRegistry(gszMonitorKey, name, &width, sizeof(width), REG_DWORD);
-  }
+  KeepColumnWidths(gMailList, "ADDR%02d", 2);
   ReleaseDialogFont(dialog);
 }
 

@@ -42,12 +42,6 @@ PrintServerInfo* DialogResult(HWND dialog) {
   return reinterpret_cast<PrintServerInfo*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-void ValueName(const char* format, int index, char16_t out[16]) {
-  char name[16];
-  std::snprintf(name, sizeof(name), format, index);
-  for (int i = 0; i < 16; ++i) out[i] = char16_t(BYTE(name[i]));
-}
-
 bool ReadMonitorDword(const char16_t* name, DWORD* value) {
   DWORD size = sizeof(*value), type = 0;
   DWORD read = 0;
@@ -144,22 +138,8 @@ void InitSearchProc(HWND dialog) {
   ResizeDialog(dialog, font, gDlgSearch, kDlgSearchRows, kLayoutSize);
 
   // Columns: widths kept in the registry, titles from the dialog file.
-  for (int column = 0; column < 4; ++column) {
-    char16_t name[16], key[8] = u"ITEM0";
-    ValueName("COLUMN%02d", column, name);
-    DWORD width;
-    if (ReadMonitorDword(name, &width)) giWidth[column] = int(width);
-    key[4] = char16_t(u'0' + column);
-    char16_t title[kIniTextLength];
-    LoadStringIni(kDialogIniFile, u"LIST", key, nullptr, title);
-    LVCOLUMNW info{};
-    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    info.fmt = LVCFMT_LEFT;
-    info.cx = giWidth[column];
-    info.pszText = title;
-    info.iSubItem = column;
-    SendMessageW(ghList, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
-  }
+  static const char16_t* const kTitles[] = {u"ITEM0", u"ITEM1", u"ITEM2", u"ITEM3"};
+  InsertKeptColumns(ghList, "COLUMN%02d", kTitles, giWidth, 4);
 
   // The port-name basis of the last time.
   DWORD based = kBasedOnAddress;
@@ -181,11 +161,7 @@ void CloseSearchProc(HWND dialog, PrintServerInfo* result) {
   if (result) result->nameBasis = based;
   WriteMonitorDword(u"Based", based);
   nsTovSrchCloseSock();
-  for (int column = 0; column < 4; ++column) {
-    char16_t name[16];
-    ValueName("COLUMN%02d", column, name);
-    WriteMonitorDword(name, DWORD(SendMessageW(ghList, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)));
-  }
+  KeepColumnWidths(ghList, "COLUMN%02d", 4);
   ReleaseDialogFont(dialog);
 }
 

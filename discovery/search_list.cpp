@@ -8,9 +8,13 @@
 #include <cstring>
 #include <cwchar>
 
+#include "core/registry_store.h"
 #include "core/spl_mem.h"
 #include "discovery/search_protocol.h"
+#include "platform/registry.h"
 #include "platform/ui/ui_window.h"
+#include "uitext/dialog_layout.h"
+#include "uitext/ini_text.h"
 
 HWND ghList = nullptr;
 int giSortItem = 0;
@@ -343,5 +347,42 @@ void OnDrawListView(HWND dialog, UINT stateMask, int controlId, const DRAWITEMST
                                                                     : DT_LEFT;
     RECT box{left, all.top, right, all.bottom};
     DrawTextW(dc, shown, -1, &box, align | DT_SINGLELINE | DT_VCENTER);
+  }
+}
+
+void ListValueName(const char* format, int index, char16_t out[16]) {
+  char name[16];
+  std::snprintf(name, sizeof(name), format, index);
+  for (int i = 0; i < 16; ++i) out[i] = char16_t(BYTE(name[i]));
+}
+
+void InsertKeptColumns(HWND list, const char* widthFormat, const char16_t* const* titleKeys,
+                       int* widths, int count) {
+  for (int column = 0; column < count; ++column) {
+    char16_t name[16];
+    ListValueName(widthFormat, column, name);
+    DWORD width = 0, size = sizeof(width), type = 0;
+    if (ReadRegistry(HKEY_LOCAL_MACHINE, gszMonitorKey, name, &width, &size, &type) &&
+        type == REG_DWORD && size == sizeof(width)) {
+      widths[column] = int(width);
+    }
+    char16_t title[kIniTextLength];
+    LoadStringIni(kDialogIniFile, u"LIST", titleKeys[column], nullptr, title);
+    LVCOLUMNW info{};
+    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    info.fmt = LVCFMT_LEFT;
+    info.cx = widths[column];
+    info.pszText = title;
+    info.iSubItem = column;
+    SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
+  }
+}
+
+void KeepColumnWidths(HWND list, const char* widthFormat, int count) {
+  for (int column = 0; column < count; ++column) {
+    char16_t name[16];
+    ListValueName(widthFormat, column, name);
+    DWORD width = DWORD(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+    WriteRegistry(gszMonitorKey, name, &width, sizeof(width), REG_DWORD);
   }
 }

@@ -62,3 +62,13 @@ void OnDrawListView(HWND dialog, UINT stateMask, int controlId, const DRAWITEMST
 void MakeShortString(HDC dc, char16_t* text, int width, int offset);
 // Copies source doubling every "&" (double TRUE) or undoing the doubling (FALSE).
 void AndToAndAnd(char16_t* destination, const char16_t* source, BOOL doubleIt);
+
+// The name of a monitor-key value made from format and index ("COLUMN%02d", 3 → "COLUMN03").
+void ListValueName(const char* format, int index, char16_t out[16]);
+// Inserts the list view's count columns, column i titled by titleKeys[i] of section "LIST" of
+// the dialog file and as wide as the monitor key's value widthFormat with i, which then
+// replaces widths[i], or else widths[i].
+void InsertKeptColumns(HWND list, const char* widthFormat, const char16_t* const* titleKeys,
+                       int* widths, int count);
+// Keeps the widths of the list view's count columns in the monitor key's values widthFormat.
+void KeepColumnWidths(HWND list, const char* widthFormat, int count);

@@ -48,12 +48,6 @@ int giIpSortItem = 0;
 int giIpSortOrder = kSortAscending;
 LPARAM gNextItemData = 1;  // rows' item data: a running number
 
-void Name(const char* format, int index, char16_t out[16]) {
-  char name[16];
-  std::snprintf(name, sizeof(name), format, index);
-  for (int i = 0; i < 16; ++i) out[i] = char16_t(BYTE(name[i]));
-}
-
 void Dotted(DWORD value, char16_t out[16]) {
   char text[16];
   std::snprintf(text, sizeof(text), "%u.%u.%u.%u", value >> 24, (value >> 16) & 0xFF,
@@ -149,31 +143,16 @@ void InitSegmentProc(HWND dialog) {
   SendDlgItemMessageW(dialog, kMaskBox, EM_LIMITTEXT, 15, 0);
   giIpSortItem = 0;
   giIpSortOrder = kSortAscending;
-  for (int column = 0; column < 2; ++column) {
-    char16_t name[16];
-    Name("SEG%02d", column, name);
-    DWORD width = 0, size = sizeof(width), type = 0;
-    if (ReadRegistry(HKEY_LOCAL_MACHINE, gszMonitorKey, name, &width, &size, &type) &&
-        type == REG_DWORD && size == sizeof(width)) {
-      giIpWidth[column] = int(width);
-    }
-    char16_t title[kIniTextLength];
-    LoadStringIni(kDialogIniFile, u"LIST", column == 0 ? u"ITEM5" : u"ITEM6", nullptr, title);
-    LVCOLUMNW info{};
-    info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    info.cx = giIpWidth[column];
-    info.pszText = title;
-    info.iSubItem = column;
-    SendMessageW(ghBroad, LVM_INSERTCOLUMNW, WPARAM(column), LPARAM(&info));
-  }
+  static const char16_t* const kTitles[] = {u"ITEM5", u"ITEM6"};
+  InsertKeptColumns(ghBroad, "SEG%02d", kTitles, giIpWidth, 2);
   int count = int(GetPrivateProfileIntW(u"UserDefined", u"UDPCount", 0, szAppIniFilename));
   if (count < 0) count = 0;
   if (count > kMaxSegments) count = kMaxSegments;
   if (count == 0) EnableWindow(GetDlgItem(dialog, kDeleteButton), FALSE);
   for (int i = 0; i < count; ++i) {
     char16_t udp[16], snm[16], address[16], mask[16];
-    Name("UDP%02d", i, udp);
-    Name("SNM%02d", i, snm);
+    ListValueName("UDP%02d", i, udp);
+    ListValueName("SNM%02d", i, snm);
     Dotted(ReadHex(udp), address);
     Dotted(ReadHex(snm), mask);
     List_AddItem(ghBroad, gNextItemData++, address, mask, 0);
@@ -229,14 +208,14 @@ void SaveNetworkSegment(HWND) {
   int old = int(GetPrivateProfileIntW(u"UserDefined", u"UDPCount", 0, szAppIniFilename));
   int count = RowCount();
   char16_t number[16];
-  Name("%d", count, number);
+  ListValueName("%d", count, number);
   WritePrivateProfileStringW(u"UserDefined", u"UDPCount", count ? number : nullptr,
                              szAppIniFilename);
   int last = old > count ? old : count;
   for (int i = 0; i < last; ++i) {
     char16_t udp[16], snm[16];
-    Name("UDP%02d", i, udp);
-    Name("SNM%02d", i, snm);
+    ListValueName("UDP%02d", i, udp);
+    ListValueName("SNM%02d", i, snm);
     if (i >= count) {
       WritePrivateProfileStringW(u"UserDefined", udp, nullptr, szAppIniFilename);
       WritePrivateProfileStringW(u"UserDefined", snm, nullptr, szAppIniFilename);
@@ -250,12 +229,7 @@ void SaveNetworkSegment(HWND) {
 }
 
 void CloseSegmentProc(HWND dialog) {
-  for (int column = 0; column < 2; ++column) {
-    char16_t name[16];
-    Name("SEG%02d", column, name);
-    DWORD width = DWORD(SendMessageW(ghBroad, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
-    WriteRegistry(gszMonitorKey, name, &width, sizeof(width), REG_DWORD);
-  }
+  KeepColumnWidths(ghBroad, "SEG%02d", 2);
   ReleaseDialogFont(dialog);
 }
 
