@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/job_pipeline.h"
@@ -14,6 +13,7 @@
 #include "core/monitor.h"
 #include "testing/file_size_limit.h"
 #include "testing/lpd_daemon.h"
+#include "testing/poll_until.h"
 #include "testing/socat_sink.h"
 #include "testing/test_data.h"
 #include "transport/lpr_test_support.h"
@@ -21,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // How a job ends after part of it went out.
 enum class Ending {
@@ -166,9 +165,7 @@ TEST_F(JobAbort, ALineDaemonKeepsNothingOfACutJob) {
       }
       return found;
     };
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    while (!jobFiles().empty() && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PollUntil([&] { return jobFiles().empty(); }, std::chrono::seconds(30));
     EXPECT_EQ(jobFiles(), std::vector<std::string>{}) << ReadWholeFile(daemon.folder() + "/log");
   }
 }

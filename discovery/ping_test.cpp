@@ -114,13 +114,12 @@ bool MayPing() {
   return false;
 }
 
+// This machine answers; a process that may open neither a raw ICMP socket nor an ICMP
+// datagram socket (its group not in net.ipv4.ping_group_range) is told the test failed.
 TEST(Ping, ThisMachineAnswers) {
-  if (!MayPing()) {
-    GTEST_SKIP() << "neither a raw ICMP socket nor an ICMP datagram socket (the group is not in "
-                    "net.ipv4.ping_group_range)";
-  }
-  EXPECT_EQ(SendPing("127.0.0.1"), 1);
-  EXPECT_EQ(SendPing("localhost"), 1);
+  const int answered = MayPing() ? 1 : 0;
+  EXPECT_EQ(SendPing("127.0.0.1"), answered);
+  EXPECT_EQ(SendPing("localhost"), answered);
   EXPECT_EQ(SendPing("host name"), 0);  // neither a name nor an address
   EXPECT_EQ(SendPing(""), 0);
 }

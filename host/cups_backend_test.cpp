@@ -12,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/print_fixture.h"
@@ -20,6 +19,7 @@
 #include "testing/fault_peer.h"
 #include "testing/loopback_port.h"
 #include "testing/lpd_daemon.h"
+#include "testing/poll_until.h"
 #include "testing/run_program.h"
 #include "testing/sha256.h"
 #include "testing/socat_sink.h"
@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 // Long enough that only a broken scheduler reaches it on a heavily loaded machine.
 constexpr auto kSchedulerWait = std::chrono::seconds(120);
+// How often the scheduler is asked again while a test waits on it.
+constexpr auto kSchedulerStep = std::chrono::milliseconds(200);
 constexpr char kLp[] = "/usr/bin/lp";
 constexpr char kLpstat[] = "/usr/bin/lpstat";
 // The largest job of the delivery tests, and how long it may take to arrive and end.
@@ -116,28 +118,26 @@ class CupsBackend : public Print {
 
   // Waits until the queue has no job that has not ended; false after within.
   bool WaitUntilDone(const std::string& queue, Steady::duration within = kSchedulerWait) {
-    Steady::time_point deadline = Steady::now() + within;
-    while (Steady::now() < deadline) {
-      ProgramResult jobs = Cups(kLpstat, {"-o", queue});
-      if (jobs.status == 0 && jobs.out.empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    return PollUntil(
+        [&] {
+          ProgramResult jobs = Cups(kLpstat, {"-o", queue});
+          return jobs.status == 0 && jobs.out.empty();
+        },
+        within, kSchedulerStep);
   }
 
   // What lpstat -l -p says of the queue once it holds every one of the texts; the last
   // answer otherwise.
   std::string WaitForPrinterState(const std::string& queue, const std::vector<std::string>& texts) {
-    Steady::time_point deadline = Steady::now() + kSchedulerWait;
     std::string state;
-    while (Steady::now() < deadline) {
-      state = Cups(kLpstat, {"-l", "-p", queue}).out;
-      if (std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+    PollUntil(
+        [&] {
+          state = Cups(kLpstat, {"-l", "-p", queue}).out;
+          return std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
             return state.find(text) != std::string::npos;
-          }))
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+          });
+        },
+        kSchedulerWait, kSchedulerStep);
     return state;
   }
 
@@ -147,9 +147,8 @@ class CupsBackend : public Print {
       const std::function<bool(const std::vector<SpoolerJob>&)>& check) {
     SetRegistryPath(jobRegistry_);
     std::vector<SpoolerJob> jobs;
-    Steady::time_point deadline = Steady::now() + kSchedulerWait;
-    while (!(ListSpoolerJobs(&jobs) && check(jobs)) && Steady::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PollUntil([&] { return ListSpoolerJobs(&jobs) && check(jobs); }, kSchedulerWait,
+              kSchedulerStep);
     SetRegistryPath(registryPath_);
     return jobs;
   }
@@ -187,12 +186,13 @@ class CupsBackend : public Print {
   // is logged only after its last message has been taken: a state that message set can be
   // seen first.
   std::string WaitForSchedulerLog(const std::string& text) {
-    Steady::time_point deadline = Steady::now() + kSchedulerWait;
-    std::string log = SchedulerLog();
-    while (log.find(text) == std::string::npos && Steady::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      log = SchedulerLog();
-    }
+    std::string log;
+    PollUntil(
+        [&] {
+          log = SchedulerLog();
+          return log.find(text) != std::string::npos;
+        },
+        kSchedulerWait, kSchedulerStep);
     return log;
   }
 

@@ -18,7 +18,8 @@ size_t OpenDescriptors() {
 
 TEST(IcmpSocket, MovesKeepOneOwner) {
   IcmpSocket probe;
-  if (!probe.Open()) GTEST_SKIP() << "no ICMP socket of either kind for this process";
+  ASSERT_TRUE(probe.Open()) << "no ICMP socket of either kind for this process: run the tests "
+                               "as root, or with its group in net.ipv4.ping_group_range";
   IcmpSocketKind kind = probe.kind();
   probe = IcmpSocket();
   size_t before = OpenDescriptors();

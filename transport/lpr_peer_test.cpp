@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/spl_mem.h"
 #include "testing/lpd_daemon.h"
+#include "testing/poll_until.h"
 #include "testing/run_program.h"
 #include "testing/sha256.h"
 #include "testing/temp_dir.h"
@@ -22,7 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // Where scripts/setup.sh unpacks LPRng's package (it is never installed).
 const std::string kLprngRoot = "/opt/harbrane-test/lprng";
@@ -45,14 +44,20 @@ std::string JobData(size_t size) {
 // The first file of the folder whose name starts with prefix, once there is one (or "" after
 // kPeerWait).
 std::string WaitForFile(const std::string& folder, const std::string& prefix) {
-  Clock::time_point deadline = Clock::now() + kPeerWait;
-  do {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-      if (entry.path().filename().string().starts_with(prefix)) return entry.path().string();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (Clock::now() < deadline);
-  return "";
+  std::string found;
+  PollUntil(
+      [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+          if (entry.path().filename().string().starts_with(prefix)) {
+            found = entry.path().string();
+            return true;
+          }
+        }
+        return false;
+      },
+      kPeerWait);
+  return found;
 }
 
 const size_t kJobSizes[] = {1, 16384, 16385, 64u << 20};
@@ -158,9 +163,7 @@ TEST_F(LprPeerTest, BsdLpdRefusesAStreamedJobAndKeepsNothingOfIt) {
     }
     return found;
   };
-  Clock::time_point deadline = Clock::now() + kPeerWait;
-  while (!jobFiles().empty() && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  PollUntil([&] { return jobFiles().empty(); }, kPeerWait);
   EXPECT_EQ(jobFiles(), std::vector<std::string>{});
 }
 
@@ -204,11 +207,13 @@ TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
     // and the source port that the job came from.
     std::string recordFile = WaitForFile(daemon.queue(), std::string("hfA") + number);
     ASSERT_FALSE(recordFile.empty());
-    std::string record = ReadWholeFile(recordFile);
-    for (Clock::time_point deadline = Clock::now() + kPeerWait;
-         record.find("\nremoteport=") == std::string::npos && Clock::now() < deadline;
-         record = ReadWholeFile(recordFile))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string record;
+    PollUntil(
+        [&] {
+          record = ReadWholeFile(recordFile);
+          return record.find("\nremoteport=") != std::string::npos;
+        },
+        kPeerWait);
     std::vector<std::string> lines;
     std::istringstream in(record);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -234,14 +239,14 @@ TEST_F(LprPeerTest, LprngRefusingOtherPortsAcceptsJobsFromReservedPorts) {
 // kPeerWait).
 std::vector<std::string> WaitForCupsLpdRuns(const LpdDaemon& daemon, size_t count) {
   std::vector<std::string> runs;
-  Clock::time_point deadline = Clock::now() + kPeerWait;
-  do {
-    runs.clear();
-    std::istringstream in(ReadWholeFile(daemon.folder() + "/cups-lpd.status"));
-    for (std::string line; std::getline(in, line);) runs.push_back(line);
-    if (runs.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (Clock::now() < deadline);
+  PollUntil(
+      [&] {
+        runs.clear();
+        std::istringstream in(ReadWholeFile(daemon.folder() + "/cups-lpd.status"));
+        for (std::string line; std::getline(in, line);) runs.push_back(line);
+        return runs.size() >= count;
+      },
+      kPeerWait);
   return runs;
 }
 
@@ -301,12 +306,13 @@ TEST_F(LprPeerTest, CupsLpdKeepsTheDataAndRefusesAStreamedJob) {
   // kPeerWait).
   ProgramResult jobs;
   int aliceJobs = 0;
-  for (Clock::time_point deadline = Clock::now() + kPeerWait;;) {
-    jobs = RunProgram("/usr/bin/lpstat", {"-h", daemon.folder() + "/cups.sock", "-o"});
-    aliceJobs = CountJobsOf(jobs.out, "alice");
-    if (aliceJobs == 4 || Clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  PollUntil(
+      [&] {
+        jobs = RunProgram("/usr/bin/lpstat", {"-h", daemon.folder() + "/cups.sock", "-o"});
+        aliceJobs = CountJobsOf(jobs.out, "alice");
+        return aliceJobs == 4;
+      },
+      kPeerWait, std::chrono::milliseconds(100));
   EXPECT_EQ(aliceJobs, 4) << jobs.out << jobs.err << CupsState(daemon);
 
   // Without a byte count the data has no end that cups-lpd accepts: it waits for the count it
