@@ -1,9 +1,11 @@
 // The job entry points: StartDocPort, WritePort, EndDocPort, and the release of a job.
 #include "core/job_pipeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "core/monitor.h"
 #include "core/port_list.h"
 #include "core/registry_store.h"
 #include "core/retry.h"
@@ -170,6 +172,41 @@ BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
   if (port->spooledMode == 0 && port->protocol < kProtocolCount) {
     gPortFunc[port->protocol].out(port, data, length, written);
   }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WritePortFromFile(HANDLE handle, int file, uint64_t offset, DWORD size, DWORD* written) {
+  auto* port = static_cast<IniPort*>(handle);
+  *written = 0;
+  const bool direct = port->spooledMode == 0 && port->protocol < kProtocolCount;
+  const SourceOut sourceOut = direct ? gPortSourceOut[port->protocol] : nullptr;
+  if (!HasSpoolFile(port) || (direct && !sourceOut)) {
+    // A kind that takes its blocks from memory: WritePort in pieces of the file.
+    BYTE buffer[kDeliveryBufferSize];
+    while (*written < size) {
+      DWORD read = 0;
+      if (!ReadFileAt(file, offset + *written, buffer,
+                      std::min(size - *written, kDeliveryBufferSize), &read)) {
+        return FALSE;
+      }
+      DWORD taken = 0;
+      if (read == 0) {
+        SetLastError(ERROR_READ_FAULT);  // the file ended before the range
+        return FALSE;
+      }
+      if (!WritePort(handle, buffer, read, &taken)) return FALSE;
+      *written += taken;
+    }
+    return TRUE;
+  }
+  if (!WriteFileFrom(port->spoolFile, file, offset, size, written)) {
+    SplSemLock lock;
+    port->status |= kPortSpoolError;
+    return FALSE;
+  }
+  port->bytesSpooled += *written;
+  if (direct) sourceOut(port, SendSource{nullptr, file, offset}, *written, written);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -1,17 +1,19 @@
 // The monitor's entry points and the function table the spooler reaches them through.
 #pragma once
 
+#include <cstdint>
+
 #include "core/port.h"
 
 #define HARBRANE_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The spooler's port-monitor table, entries in the interface's order.
 struct MONITOR {
-  BOOL (*pfnEnumPorts)
+  BOOL(*pfnEnumPorts)
   (char16_t* server, DWORD level, BYTE* ports, DWORD size, DWORD* needed, DWORD* returned);
   BOOL (*pfnOpenPort)(char16_t* name, HANDLE* port);
   BOOL (*pfnOpenPortEx)(char16_t* name, char16_t* printerName, HANDLE* port, MONITOR* monitor);
-  BOOL (*pfnStartDocPort)
+  BOOL(*pfnStartDocPort)
   (HANDLE port, char16_t* printerName, DWORD jobId, DWORD level, BYTE* docInfo);
   BOOL (*pfnWritePort)(HANDLE port, BYTE* buffer, DWORD size, DWORD* written);
   BOOL (*pfnReadPort)(HANDLE port, BYTE* buffer, DWORD size, DWORD* read);
@@ -21,7 +23,7 @@ struct MONITOR {
   BOOL (*pfnAddPortEx)(char16_t* server, DWORD level, BYTE* buffer, char16_t* monitorName);
   BOOL (*pfnConfigurePort)(char16_t* server, HWND owner, char16_t* portName);
   BOOL (*pfnDeletePort)(char16_t* server, HWND owner, char16_t* portName);
-  BOOL (*pfnGetPrinterDataFromPort)
+  BOOL(*pfnGetPrinterDataFromPort)
   (HANDLE port, DWORD controlId, char16_t* valueName, char16_t* inBuffer, DWORD inSize,
    char16_t* outBuffer, DWORD outSize, DWORD* returned);
   BOOL (*pfnSetPortTimeOuts)(HANDLE port, void* timeouts, DWORD reserved);
@@ -40,8 +42,18 @@ HARBRANE_EXPORT MONITOREX* InitializePrintMonitor(char16_t* registryRoot);
 HARBRANE_EXPORT BOOL AddPrinterPort(HWND owner, const void* settings, const char16_t* name,
                                     DWORD protocol);
 
+// WritePort of size bytes of the open file `file` from offset (its position is not used),
+// for a spooler whose job data lies in a regular file: the bytes go from that file to the
+// spool file and, in direct mode, to the printer without passing through a buffer here where
+// the kind and the system allow. The file must not be closed before EndDocPort returns.
+HARBRANE_EXPORT BOOL WritePortFromFile(HANDLE port, int file, uint64_t offset, DWORD size,
+                                       DWORD* written);
+
 // The exported names, for a host that loads the library by name.
 constexpr char kInitializePrintMonitorExport[] = "InitializePrintMonitor";
+constexpr char kWritePortFromFileExport[] = "WritePortFromFile";
+using WritePortFromFileFunction = BOOL (*)(HANDLE port, int file, uint64_t offset, DWORD size,
+                                           DWORD* written);
 constexpr char kAddPrinterPortExport[] = "AddPrinterPort";
 using InitializePrintMonitorFunction = MONITOREX* (*)(char16_t* registryRoot);
 using AddPrinterPortFunction = BOOL (*)(HWND owner, const void* settings, const char16_t* name,

@@ -78,3 +78,9 @@ struct PortFunc {
 
 // Rows in protocol order: LPR, IPP, RAW, e-mail. Index only with a protocol below 4.
 extern const PortFunc gPortFunc[kProtocolCount];
+
+// The Out operation of the kinds that can send a block from where it lies (transport/socket.h),
+// in the same order; null for a kind that takes its blocks from memory only.
+struct SendSource;
+using SourceOut = BOOL (*)(IniPort* port, const SendSource& source, DWORD length, DWORD* written);
+extern const SourceOut gPortSourceOut[kProtocolCount];

@@ -17,3 +17,5 @@ const PortFunc gPortFunc[kProtocolCount] = {
     {SmtpCreatePortEntry, SmtpCreateRegPortEntry, SmtpCreateRegPort, SmtpGetRegPort,
      SmtpDispConfigPort, SmtpOut, SmtpEndData},
 };
+
+const SourceOut gPortSourceOut[kProtocolCount] = {LprOutFrom, nullptr, RawOutFrom, nullptr};

@@ -43,5 +43,7 @@ bool LoadMonitor(LoadedMonitor* monitor, std::string* error) {
   monitor->table = &table->Monitor;
   monitor->addPrinterPort = addPrinterPort;
   monitor->changePortConfig = changePortConfig;
+  monitor->writePortFromFile =
+      reinterpret_cast<WritePortFromFileFunction>(dlsym(library, kWritePortFromFileExport));
   return true;
 }

@@ -10,6 +10,8 @@ struct LoadedMonitor {
   MONITOR* table = nullptr;
   AddPrinterPortFunction addPrinterPort = nullptr;
   ChangePortConfigFunction changePortConfig = nullptr;
+  // Optional: null for a monitor that takes its blocks only through WritePort.
+  WritePortFromFileFunction writePortFromFile = nullptr;
 };
 
 // The library file: $HARBRANE_MONITOR (ignored in secure-execution mode), else

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -159,11 +160,13 @@ struct HandOver {
 
 // Hands the document to the port block by block, copies times (from the input's position at
 // the start; only a file is given more than one). A regular file always has its next block
-// ready: only other inputs are polled for it. The job is dropped when it is cancelled:
-// by this process (the monitor's SetJobW, a signal), seen before every block, or by another
-// process, seen in its record every 200 ms.
-HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, bool regularFile,
-                          unsigned copies, DWORD jobId, PrintProgress* progress) {
+// ready: only other inputs are polled for it; with fromFile its blocks are handed over as
+// ranges of the file, up to its size at the time, which the monitor takes from the file
+// itself. The job is dropped when it is cancelled: by this process (the monitor's SetJobW, a
+// signal), seen before every block, or by another process, seen in its record every 200 ms.
+HandOver HandDocumentOver(const MONITOR* monitor, WritePortFromFileFunction fromFile, HANDLE port,
+                          int input, bool regularFile, unsigned copies, DWORD jobId,
+                          PrintProgress* progress) {
   HandOver result;
   // A job cancelled while it started (the bidirectional-support warning answered No) gets
   // no block at all; a paused one waits here.
@@ -171,8 +174,10 @@ HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, bool r
     result.end = HandOverEnd::kCancelled;
     return result;
   }
-  const off_t start = copies > 1 ? lseek(input, 0, SEEK_CUR) : 0;
-  std::unique_ptr<BYTE[]> buffer(new BYTE[kPrintBlockSize]);
+  if (!regularFile) fromFile = nullptr;
+  const off_t start = copies > 1 || fromFile ? lseek(input, 0, SEEK_CUR) : 0;
+  off_t position = start;  // of the next range, with fromFile
+  std::unique_ptr<BYTE[]> buffer(fromFile ? nullptr : new BYTE[kPrintBlockSize]);
   Steady::time_point lastControl = Steady::now();
   auto control = [&] {
     if (IsSpoolerJobDeletingHere(jobId)) return JobControl::Cancelled;
@@ -193,12 +198,27 @@ HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, bool r
       result.end = HandOverEnd::kCancelled;
       break;
     }
-    ssize_t count = read(input, buffer.get(), kPrintBlockSize);
-    if (count < 0 && errno == EINTR) continue;
-    if (count == 0 && copy < copies) {
-      ++copy;
-      if (lseek(input, start, SEEK_SET) == start) continue;
-      count = -1;
+    ssize_t count;
+    if (fromFile) {
+      // The next range, as far as the file goes now.
+      struct stat info;
+      count =
+          fstat(input, &info) != 0
+              ? -1
+              : ssize_t(std::clamp<off_t>(info.st_size - position, 0, off_t(kPrintFileBlockSize)));
+      if (count == 0 && copy < copies) {
+        ++copy;
+        position = start;
+        continue;
+      }
+    } else {
+      count = read(input, buffer.get(), kPrintBlockSize);
+      if (count < 0 && errno == EINTR) continue;
+      if (count == 0 && copy < copies) {
+        ++copy;
+        if (lseek(input, start, SEEK_SET) == start) continue;
+        count = -1;
+      }
     }
     if (count < 0) {
       result.readError = std::strerror(errno);
@@ -214,8 +234,11 @@ HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, bool r
     DWORD done = 0;
     while (done < DWORD(count)) {
       DWORD written = 0;
-      if (!monitor->pfnWritePort(port, buffer.get() + done, DWORD(count) - done, &written) ||
-          written == 0) {
+      BOOL taken =
+          fromFile
+              ? fromFile(port, input, uint64_t(position) + done, DWORD(count) - done, &written)
+              : monitor->pfnWritePort(port, buffer.get() + done, DWORD(count) - done, &written);
+      if (!taken || written == 0) {
         result.writeError = GetLastError();
         result.end = HandOverEnd::kRefused;
         break;
@@ -223,6 +246,7 @@ HandOver HandDocumentOver(const MONITOR* monitor, HANDLE port, int input, bool r
       done += written;
     }
     result.handed += done;
+    position += off_t(done);
     progress->Update(result.handed);
     if (result.end != HandOverEnd::kWhole) break;
   }
@@ -312,8 +336,9 @@ PrintResult PrintDocument(const PrintRequest& request, const LoadedMonitor& moni
     result.jobId = job.id();
     return result;
   }
-  HandOver handOver = HandDocumentOver(monitor.table, port.get(), input.fd(), S_ISREG(info.st_mode),
-                                       copies, job.id(), progress);
+  HandOver handOver =
+      HandDocumentOver(monitor.table, monitor.writePortFromFile, port.get(), input.fd(),
+                       S_ISREG(info.st_mode), copies, job.id(), progress);
 
   if (handOver.end == HandOverEnd::kWhole) {
     // The whole document is with the port now; the job is printing.

@@ -13,6 +13,8 @@
 
 // Block size in which the job is handed to WritePort.
 constexpr size_t kPrintBlockSize = 16384;
+// Block size in which a regular file is handed to a monitor that takes blocks from files.
+constexpr size_t kPrintFileBlockSize = 262144;
 
 struct PrintRequest {
   std::string port;                    // the port's name
@@ -50,7 +52,8 @@ struct PrintResult {
                         // kNotReached)
 };
 
-// Queues the job, runs OpenPort, StartDocPort, WritePort in kPrintBlockSize blocks,
+// Queues the job, runs OpenPort, StartDocPort, WritePort in kPrintBlockSize blocks (a regular
+// file: WritePortFromFile in kPrintFileBlockSize blocks, when the monitor has it),
 // EndDocPort and ClosePort, and removes the job's record. The watch cancels the job on a
 // termination signal; progress hears how far it got and, when printed, "job N printed
 // (B bytes to PORT)". A job whose document did not reach the port whole ends as a cancelled

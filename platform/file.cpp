@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -200,6 +201,63 @@ BOOL WriteFile(HANDLE handle, const void* data, DWORD size, DWORD* written, void
       return FALSE;
     }
     done += DWORD(count);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+BOOL ReadFileAt(int fd, uint64_t offset, void* buffer, DWORD size, DWORD* read) {
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t count = pread(fd, static_cast<BYTE*>(buffer) + done, size - done, off_t(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      *read = done;
+      SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
+      return FALSE;
+    }
+    if (count == 0) break;
+    done += DWORD(count);
+  }
+  *read = done;
+  return TRUE;
+}
+
+BOOL WriteFileFrom(HANDLE handle, int source, uint64_t offset, DWORD size, DWORD* written) {
+  if (written) *written = 0;
+  FileObject* file = FileFromHandle(handle);
+  if (!file) return FALSE;
+  if (WriteBehind* behind = file->behind()) {
+    if (int error = behind->QueueCopy(source, offset, size); error != 0) {
+      SetLastError(ErrorFromErrno(error, ERROR_WRITE_FAULT));
+      return FALSE;
+    }
+    if (written) *written = size;
+    return TRUE;
+  }
+  // A file of its own (kept after the job) is written here, through a buffer.
+  BYTE buffer[16384];
+  DWORD done = 0;
+  while (done < size) {
+    DWORD count = 0;
+    if (!ReadFileAt(source, offset + done, buffer, std::min<DWORD>(sizeof(buffer), size - done),
+                    &count)) {
+      if (written) *written = done;
+      return FALSE;
+    }
+    if (count == 0) {
+      // The source ended before the range.
+      if (written) *written = done;
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    DWORD piece = 0;
+    BOOL ok = WriteFile(handle, buffer, count, &piece, nullptr);
+    done += piece;
+    if (!ok) {
+      if (written) *written = done;
+      return FALSE;
+    }
   }
   if (written) *written = done;
   return TRUE;

@@ -1,6 +1,8 @@
 // Spool files behind a HANDLE: created safely in a private folder, read, written and sized.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/handle.h"
 
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
@@ -30,6 +32,14 @@ HANDLE CreateSpoolFile(const char16_t* path, bool keep);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void* overlapped);
 // Writes every byte at the position (a short count only with the last-error set and FALSE).
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* overlapped);
+// Reads up to size bytes of the open file fd from offset (its position is not used or moved),
+// to its end; *read is 0 at the end. FALSE with the last-error set when the read fails.
+BOOL ReadFileAt(int fd, uint64_t offset, void* buffer, DWORD size, DWORD* read);
+// WriteFile of size bytes of the file source from offset (its own position is not used or
+// moved): behind a delete-on-close handle they go from file to file, with no copy through
+// this process where the kernel can; a source that ends before offset + size fails the
+// writing as a failed write does.
+BOOL WriteFileFrom(HANDLE file, int source, uint64_t offset, DWORD size, DWORD* written);
 // Moves the position. With distanceHigh the distance is the 64-bit value high:low (and
 // *distanceHigh receives the high half of the new position); without it the low half is
 // signed. Returns the low half of the new position, or INVALID_SET_FILE_POINTER with the

@@ -6,6 +6,7 @@
 #include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,8 @@
 
 namespace {
 
-const SocketCalls gSystemSocketCalls = {::connect, ::send, ::recv, ::getaddrinfo, ::poll};
+const SocketCalls gSystemSocketCalls = {::connect,     ::send, ::recv,
+                                        ::getaddrinfo, ::poll, ::sendfile};
 std::atomic<const SocketCalls*> gpSocketCalls{nullptr};
 
 // Waits up to the given clock time for the events. A socket in error or hung up counts as

@@ -71,6 +71,9 @@ struct SocketCalls {
                      addrinfo** result);
   // The readiness waits.
   int (*poll)(pollfd* entries, nfds_t count, int milliseconds);
+  // Sends count bytes of a file from *offset (advanced by what was sent), with no copy through
+  // this process; sendfile's contract.
+  ssize_t (*sendfile)(int socket, int file, off_t* offset, size_t count);
 };
 // The system's own calls.
 const SocketCalls& GetSystemSocketCalls();

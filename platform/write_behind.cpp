@@ -2,6 +2,7 @@
 #include "platform/write_behind.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,13 @@ WriteBehind::~WriteBehind() {
   }
   work_.notify_one();
   if (running_) pthread_join(thread_, nullptr);
+  EndCopy();
+}
+
+void WriteBehind::EndCopy() {
+  if (copySource_ >= 0) close(copySource_);
+  copySource_ = -1;
+  copyLeft_ = 0;
 }
 
 void* WriteBehind::RunThread(void* self) {
@@ -55,6 +63,11 @@ void* WriteBehind::RunThread(void* self) {
 int WriteBehind::Queue(const void* data, size_t size) {
   auto* bytes = static_cast<const unsigned char*>(data);
   std::unique_lock<std::mutex> lock(mutex_);
+  // Bytes follow a pending copy only once it is done.
+  if (copyLeft_ > 0) {
+    work_.notify_one();
+    progress_.wait(lock, [&] { return error_ != 0 || copyLeft_ == 0; });
+  }
   while (size > 0) {
     progress_.wait(lock, [&] { return error_ != 0 || queued_ - written_ < capacity_; });
     if (error_ != 0) return error_;
@@ -76,13 +89,70 @@ int WriteBehind::Queue(const void* data, size_t size) {
   return 0;
 }
 
+int WriteBehind::QueueCopy(int source, uint64_t offset, size_t size) {
+  struct stat info;
+  if (fstat(source, &info) != 0) return errno;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (error_ != 0) return error_;
+  if (size == 0) return 0;
+  // The bytes queued before go first; a copy that does not continue the pending one waits for
+  // it. Either way the thread is asked to go on at once.
+  const bool continues = copyLeft_ > 0 && info.st_dev == copyDevice_ && info.st_ino == copyInode_ &&
+                         offset == copyOffset_ + copyLeft_;
+  if (!continues) {
+    ++drains_;
+    work_.notify_one();
+    progress_.wait(lock, [&] { return error_ != 0 || (written_ == queued_ && copyLeft_ == 0); });
+    --drains_;
+    if (error_ != 0) return error_;
+    if (copySource_ < 0 || info.st_dev != copyDevice_ || info.st_ino != copyInode_) {
+      EndCopy();
+      copySource_ = fcntl(source, F_DUPFD_CLOEXEC, 0);
+      if (copySource_ < 0) return errno;
+      copyDevice_ = info.st_dev;
+      copyInode_ = info.st_ino;
+    }
+    copyOffset_ = offset;
+  }
+  copyLeft_ += size;
+  work_.notify_one();
+  return 0;
+}
+
 int WriteBehind::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
   ++drains_;
   work_.notify_one();
-  progress_.wait(lock, [&] { return written_ == queued_; });
+  progress_.wait(lock, [&] { return written_ == queued_ && copyLeft_ == 0; });
   --drains_;
   return error_;
+}
+
+int WriteBehind::CopyPiece(uint64_t offset, size_t size, size_t* copied) {
+  *copied = 0;
+  off_t from = off_t(offset);
+  while (copyInKernel_) {
+    ssize_t count = copy_file_range(copySource_, &from, fd_, nullptr, size, 0);
+    if (count > 0) {
+      *copied = size_t(count);
+      return 0;
+    }
+    if (count == 0) return EIO;  // the source ended before the range
+    if (errno == EINTR) continue;
+    // Files that the kernel can't copy between (other file systems, other kinds): the ring,
+    // empty while a copy is pending, carries the bytes instead.
+    if (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    copyInKernel_ = false;
+  }
+  for (;;) {
+    ssize_t count = pread(copySource_, ring_.get(), std::min(size, capacity_), from);
+    if (count > 0) {
+      *copied = size_t(count);
+      return WriteAll(fd_, ring_.get(), size_t(count));
+    }
+    if (count == 0) return EIO;
+    if (errno != EINTR) return errno;
+  }
 }
 
 void WriteBehind::Run() {
@@ -90,9 +160,29 @@ void WriteBehind::Run() {
   for (;;) {
     work_.wait(lock, [&] {
       const size_t waiting = size_t(queued_ - written_);
-      return stopping_ || waiting >= batch() || (waiting > 0 && drains_ > 0);
+      return stopping_ || waiting >= batch() || (waiting > 0 && drains_ > 0) || copyLeft_ > 0;
     });
     const size_t waiting = size_t(queued_ - written_);
+    if (waiting == 0 && copyLeft_ > 0) {
+      // A copy is queued only behind an empty ring, and bytes only behind a finished copy.
+      const uint64_t offset = copyOffset_;
+      const size_t piece = size_t(std::min<uint64_t>(copyLeft_, kCopyPiece));
+      lock.unlock();
+      size_t copied = 0;
+      const int failure = CopyPiece(offset, piece, &copied);
+      if (failure == 0) ReserveAhead(written_ + copied_ + copied);
+      lock.lock();
+      if (failure != 0) {
+        error_ = failure;
+        copyLeft_ = 0;
+      } else {
+        copyOffset_ += copied;
+        copyLeft_ -= copied;
+        copied_ += copied;
+      }
+      progress_.notify_all();
+      continue;
+    }
     if (waiting == 0) {
       if (stopping_) return;
       continue;
@@ -108,7 +198,7 @@ void WriteBehind::Run() {
       const size_t aligned = size_t((written_ + piece) / batch() * batch() - written_);
       if (aligned > 0) piece = aligned;
     }
-    const uint64_t end = written_ + piece;
+    const uint64_t end = copied_ + written_ + piece;
     lock.unlock();
     const int failure = WriteAll(fd_, ring_.get() + offset, piece);
     // Room for what follows is made after the write, so that the first write is not delayed.

@@ -1,10 +1,12 @@
 // Writing behind: bytes handed to a file are copied into a ring and written out by a thread of
 // their own, so that the writer goes on while the kernel fills the page cache. This is what the
 // cache of a system with lazy writing does for its callers; here it lets a job's blocks reach
-// the printer while their copy goes to the spool file.
+// the printer while their copy goes to the spool file. A block that lies in a file is not
+// copied at all here: the thread copies it from that file, in the kernel where it can.
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,6 +31,10 @@ class WriteBehind {
   // Copies the bytes into the ring, waiting while it is full. Returns 0, or the errno of the
   // first write that failed: from then on nothing more is written or queued.
   int Queue(const void* data, size_t size);
+  // Queues size bytes of the file source from offset, to follow what is queued. The thread
+  // reads them through a descriptor of its own, so source may be closed after the call; a
+  // source that ends before offset + size fails the writing (EIO). Returns as Queue does.
+  int QueueCopy(int source, uint64_t offset, size_t size);
   // Waits until everything queued is in the file. Returns 0 or the errno of the first failure.
   int Drain();
 
@@ -42,7 +48,13 @@ class WriteBehind {
   // Has the file system allocate the file's blocks from end on ahead of the writes, in runs,
   // so that a write need not find room for its pages one by one. Thread only.
   void ReserveAhead(uint64_t end);
+  // Copies the next piece of the pending copy into the file. Thread only, without the lock.
+  int CopyPiece(uint64_t offset, size_t size, size_t* copied);
+  // Ends the pending copy's source: its descriptor is closed. With the lock.
+  void EndCopy();
   static constexpr uint64_t kReserveLimit = 16 << 20;
+  // The most of a pending copy taken in one go, so that a drain or the end is not held up.
+  static constexpr size_t kCopyPiece = 1 << 20;
 
   const int fd_;
   const size_t capacity_;
@@ -56,6 +68,15 @@ class WriteBehind {
   bool stopping_ = false;
   int error_ = 0;
   uint64_t reserved_ = 0;  // bytes of the file allocated ahead (the thread's own)
+  // The pending copy: a descriptor of its source (-1: none), which file that is, the next
+  // offset in it and the bytes still to copy; copied_ counts every byte ever copied.
+  int copySource_ = -1;
+  dev_t copyDevice_ = 0;
+  ino_t copyInode_ = 0;
+  uint64_t copyOffset_ = 0;
+  uint64_t copyLeft_ = 0;
+  uint64_t copied_ = 0;
+  bool copyInKernel_ = true;  // the thread's: false once the kernel refused these two files
   pthread_t thread_{};
   bool running_ = false;  // the thread was started and is to be joined
 };

@@ -64,7 +64,7 @@ BOOL LprStart(IniPort* port);
 BOOL LprStartPrintJob(IniPort* port);
 // Clears the error code, starts the job when no byte has been delivered yet and sends the
 // block; the bytes sent are added to bytes delivered, also on failure.
-BOOL LprWritePort(IniPort* port, const BYTE* data, DWORD length);
+BOOL LprWritePort(IniPort* port, const SendSource& source, DWORD length);
 // The end byte of a file (0x00) and its acknowledgement.
 BOOL sendEof(IniPort* port);
 // The end of a job streamed without a byte count: the end of the data, then the daemon's

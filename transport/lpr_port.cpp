@@ -99,17 +99,21 @@ BOOL LprStartPrintJob(IniPort* port) {
   return TRUE;
 }
 
-BOOL LprWritePort(IniPort* port, const BYTE* data, DWORD length) {
+BOOL LprWritePort(IniPort* port, const SendSource& source, DWORD length) {
   port->errorCode = 0;
   if (port->bytesDelivered == 0 && !LprStartPrintJob(port)) return FALSE;
   DWORD sent = 0;
-  BOOL done = SendData(port, port->socket, data, length, &sent, kSocketCheckJobStop);
+  BOOL done = SendData(port, port->socket, source, length, &sent, kSocketCheckJobStop);
   port->bytesDelivered += sent;
   return done;
 }
 
-BOOL LprOut(IniPort* port, const BYTE* data, DWORD length, DWORD* /*written*/) {
-  if (LprWritePort(port, data, length)) {
+BOOL LprOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
+  return LprOutFrom(port, SendSource{data}, length, written);
+}
+
+BOOL LprOutFrom(IniPort* port, const SendSource& source, DWORD length, DWORD* /*written*/) {
+  if (LprWritePort(port, source, length)) {
     {
       SplSemLock lock;
       if (port->status & kPortError) port->status &= ~kPortError;

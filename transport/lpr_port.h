@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/port.h"
+#include "transport/socket.h"
 
 constexpr DWORD kLprDefaultTimeout = 900000;
 // The port number a new LPR port keeps when no print server was searched for.
@@ -24,6 +25,8 @@ BOOL LprGetRegPort(IniPort* port, HKEY key);
 // file before the first byte. On failure the port is left in spooled mode with the
 // error-pending bit set, so that the pipeline delivers the job again from its spool file.
 BOOL LprOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written);
+// LprOut of a block from its source: memory, or a file that the system sends from.
+BOOL LprOutFrom(IniPort* port, const SendSource& source, DWORD length, DWORD* written);
 // EndData (slot 6): ends the data file and sends the control file, then closes the
 // connection (gracefully after success, by reset after failure). 1 when no connection is open.
 BOOL LprEndData(IniPort* port);

@@ -45,7 +45,7 @@ BOOL RawSocketOpen(IniPort* port) {
   return FALSE;
 }
 
-BOOL RawWritePort(IniPort* port, const BYTE* data, DWORD length, DWORD* sent) {
+BOOL RawWritePort(IniPort* port, const SendSource& source, DWORD length, DWORD* sent) {
   port->errorCode = 0;
   // The first byte of the job opens the connection. A connection that is still open (a
   // first block that timed out before any byte went out) is kept.
@@ -59,17 +59,21 @@ BOOL RawWritePort(IniPort* port, const BYTE* data, DWORD length, DWORD* sent) {
   }
 
   DWORD count = 0;
-  BOOL done = SendData(port, port->socket, data, length, &count, kSocketCheckJobStop);
+  BOOL done = SendData(port, port->socket, source, length, &count, kSocketCheckJobStop);
   port->bytesDelivered += count;
   *sent = count;
   return done;
 }
 
 BOOL RawOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written) {
+  return RawOutFrom(port, SendSource{data}, length, written);
+}
+
+BOOL RawOutFrom(IniPort* port, const SendSource& source, DWORD length, DWORD* written) {
   DWORD offset = 0;
   for (;;) {
     DWORD sent = 0;
-    if (RawWritePort(port, data + offset, length - offset, &sent)) break;
+    if (RawWritePort(port, source.After(offset), length - offset, &sent)) break;
 
     if (ChkJobStopEx(port)) {
       DisconnectServer(port, &port->socket, TRUE);

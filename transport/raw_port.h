@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/port.h"
+#include "transport/socket.h"
 
 constexpr WORD kRawDefaultPort = 9100;
 constexpr DWORD kRawDefaultTimeout = 900000;
@@ -30,9 +31,11 @@ BOOL RawSocketOpen(IniPort* port);
 // Sends a block, opening the connection for the first byte of the job (bytes delivered 0 and
 // no connection open: StartDocPort leaves the socket invalid); 1 when all was sent. *sent
 // receives the bytes sent, also on failure.
-BOOL RawWritePort(IniPort* port, const BYTE* data, DWORD length, DWORD* sent);
+BOOL RawWritePort(IniPort* port, const SendSource& source, DWORD length, DWORD* sent);
 // Slot 5: delivers one block, retrying after time-outs as the recovery decides; any other
 // failure aborts the connection and switches the job to spooled mode.
 BOOL RawOut(IniPort* port, const BYTE* data, DWORD length, DWORD* written);
+// RawOut of a block from its source: memory, or a file that the system sends from.
+BOOL RawOutFrom(IniPort* port, const SendSource& source, DWORD length, DWORD* written);
 // Slot 6: closes the connection gracefully; always 1.
 BOOL RawEndData(IniPort* port);

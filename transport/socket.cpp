@@ -7,6 +7,7 @@
 #include "core/job_pipeline.h"
 #include "core/port_list.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/tls_session.h"
 
 namespace {
@@ -79,6 +80,25 @@ BOOL SendTlsPacket(IniPort* port, TlsSession* tls, SOCKET socket, const BYTE* da
     if (!WaitForStep(port, socket, step, lastProgress, flags)) return FALSE;
   }
   return FALSE;
+}
+
+// A file's bytes over TLS: read here piece by piece and sent as records.
+BOOL SendTlsFromFile(IniPort* port, TlsSession* tls, SOCKET socket, const SendSource& source,
+                     DWORD length, DWORD* count, DWORD flags) {
+  BYTE buffer[kSocketPieceSize];
+  for (DWORD done = 0; done < length;) {
+    DWORD got = 0;
+    if (!ReadFileAt(source.file, source.offset + done, buffer,
+                    std::min(length - done, kSocketPieceSize), &got) ||
+        got == 0) {
+      WSASetLastError(WSAEINVAL);
+      port->errorCode = kErrorCodeSocket;
+      return FALSE;
+    }
+    if (!SendTlsPacket(port, tls, socket, buffer, got, count, flags)) return FALSE;
+    done += got;
+  }
+  return TRUE;
 }
 
 DWORD RecvTlsPacket(IniPort* port, TlsSession* tls, SOCKET socket, BYTE* buffer, DWORD size,
@@ -184,20 +204,34 @@ BOOL SendEndOfData(IniPort* port, SOCKET socket) {
   return FALSE;
 }
 
-BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+BOOL SendPacket(IniPort* port, SOCKET socket, const SendSource& source, DWORD length, DWORD* sent,
                 DWORD flags) {
   DWORD localSent = 0;
   DWORD* count = sent ? sent : &localSent;
   if (TlsSession* tls = FindTlsSession(socket)) {
-    return SendTlsPacket(port, tls, socket, data, length, count, flags);
+    if (source.data) return SendTlsPacket(port, tls, socket, source.data, length, count, flags);
+    return SendTlsFromFile(port, tls, socket, source, length, count, flags);
   }
   DWORD lastProgress = GetTickCount();
+  SendSource next = source;
   DWORD remaining = length;
 
   while (!IsJobStopping(port, flags)) {
     // The send comes first: a socket with room takes the bytes at once, and only a socket
     // that took less than all of them is waited on.
-    ssize_t done = CurrentSocketCalls().send(socket, data, remaining, MSG_NOSIGNAL);
+    ssize_t done;
+    if (next.data) {
+      done = CurrentSocketCalls().send(socket, next.data, remaining, MSG_NOSIGNAL);
+    } else {
+      off_t offset = off_t(next.offset);
+      done = CurrentSocketCalls().sendfile(socket, next.file, &offset, remaining);
+      if (done == 0) {
+        // The file ended before the range: what is missing can't be sent.
+        WSASetLastError(WSAEINVAL);
+        port->errorCode = kErrorCodeSocket;
+        return FALSE;
+      }
+    }
     if (done < 0) {
       if (SetSocketErrorFromErrno() != WSAEWOULDBLOCK) {
         port->errorCode = kErrorCodeSocket;
@@ -208,7 +242,7 @@ BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DW
     *count += DWORD(done);
     if (DWORD(done) >= remaining) return TRUE;
     if (done > 0) {
-      data += done;
+      next = next.After(DWORD(done));
       remaining -= DWORD(done);
       lastProgress = GetTickCount();
     }
@@ -281,12 +315,13 @@ BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags) {
   return FALSE;
 }
 
-BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+BOOL SendData(IniPort* port, SOCKET socket, const SendSource& source, DWORD length, DWORD* sent,
               DWORD flags) {
+  SendSource next = source;
   while (length > 0) {
     DWORD piece = std::min(length, kSocketPieceSize);
-    if (!SendPacket(port, socket, data, piece, sent, flags)) return FALSE;
-    data += piece;
+    if (!SendPacket(port, socket, next, piece, sent, flags)) return FALSE;
+    next = next.After(piece);
     length -= piece;
   }
   return TRUE;

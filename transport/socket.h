@@ -2,6 +2,8 @@
 // time-outs and the job-stop check, and closing. The system's half is platform/socket_calls.h.
 #pragma once
 
+#include <cstdint>
+
 #include "core/port.h"
 #include "platform/socket_calls.h"
 
@@ -30,19 +32,40 @@ BOOL ConnectServer(SOCKET socket, const SocketAddress* local, const SocketAddres
 // bit 0x020 of the port. An invalid socket gives TRUE at once and changes nothing. Takes
 // SpoolerSection for the whole close.
 BOOL DisconnectServer(IniPort* port, SOCKET* socket, BOOL abort);
+// Where the bytes of a send come from: memory, or a range of an open file, which the system
+// sends from the file itself (over TLS they are read into this process first).
+struct SendSource {
+  const BYTE* data = nullptr;  // the bytes; null for a file
+  int file = -1;
+  uint64_t offset = 0;  // of the file's bytes
+  // The same source count bytes further on.
+  SendSource After(DWORD count) const {
+    return data ? SendSource{data + count} : SendSource{nullptr, file, offset + count};
+  }
+};
+
 // 1 when all length bytes were sent, else 0 with the port's error code set (2 socket error,
 // 3 time-out) or, for a job being deleted, left as it was. *sent (when not null) grows by
-// the bytes sent and is never reset here.
-BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+// the bytes sent and is never reset here. A file that ends before the range is a failure
+// with code 2.
+BOOL SendPacket(IniPort* port, SOCKET socket, const SendSource& source, DWORD length, DWORD* sent,
                 DWORD flags);
+inline BOOL SendPacket(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+                       DWORD flags) {
+  return SendPacket(port, socket, SendSource{data}, length, sent, flags);
+}
 // Waits until the peer has acknowledged every byte sent on the socket, reading away what it
 // sends meanwhile: 1 when it has, else 0 with the error code set (2 the connection failed or
 // was reset, 3 no byte acknowledged within the port's time-out) or, for a job being deleted,
 // left as it was. Bytes only queued here are not yet with the peer.
 BOOL WaitForDelivery(IniPort* port, SOCKET socket, DWORD flags);
 // SendPacket in pieces of at most 16384 bytes; 0 at the first failure.
-BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+BOOL SendData(IniPort* port, SOCKET socket, const SendSource& source, DWORD length, DWORD* sent,
               DWORD flags);
+inline BOOL SendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, DWORD* sent,
+                     DWORD flags) {
+  return SendData(port, socket, SendSource{data}, length, sent, flags);
+}
 // Ends the data sent on the socket (its sending direction is shut down) and keeps it open
 // for what the peer answers. 0 with code 2 when that fails.
 BOOL SendEndOfData(IniPort* port, SOCKET socket);
