@@ -1,18 +1,23 @@
 // Tests of whole jobs through the pipeline and the real RAW and LPR kinds over loopback:
 // direct and spooled delivery, the fall-back to the spool file, pausing and cancelling.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/job_pipeline.h"
 #include "core/job_test_support.h"
+#include "core/monitor.h"
 #include "platform/file.h"
 #include "testing/fault_peer.h"
 #include "testing/file_size_limit.h"
@@ -23,23 +28,50 @@
 
 namespace {
 
+// How the spooler hands a job over: blocks in memory (WritePort) or ranges of the regular
+// file that holds the document (WritePortFromFile).
+enum class HandOver { kMemory, kFile };
+
 class JobDelivery : public JobPipeline {
  protected:
-  ~JobDelivery() override { unsetenv("HARBRANE_LPD_PORT"); }
+  ~JobDelivery() override {
+    unsetenv("HARBRANE_LPD_PORT");
+    for (auto& [data, fd] : documents_) close(fd);
+  }
 
-  // Hands the data to WritePort in blocks as the spooler does; false when a call failed.
-  static bool WriteJob(IniPort* port, const std::string& data, size_t block = 16384) {
-    for (size_t at = 0; at < data.size(); at += block) {
-      DWORD length = DWORD(std::min(block, data.size() - at));
+  // Hands bytes [from, to) of the data over in blocks as the spooler does; false when a call
+  // failed or took less than its block.
+  bool WriteJob(IniPort* port, const std::string& data, size_t block = 16384, size_t from = 0,
+                size_t to = std::string::npos) {
+    const int document = handOver_ == HandOver::kFile ? Document(data) : -1;
+    if (handOver_ == HandOver::kFile && document < 0) return false;
+    for (size_t at = from; at < std::min(to, data.size()); at += block) {
+      DWORD length = DWORD(std::min({block, data.size() - at, to - at}));
       DWORD written = 0;
-      if (!WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at, length,
-                     &written) ||
-          written != length) {
-        return false;
-      }
+      BOOL taken =
+          document >= 0
+              ? WritePortFromFile(port, document, at, length, &written)
+              : WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at,
+                          length, &written);
+      if (!taken || written != length) return false;
     }
     return true;
   }
+
+  // The data's document file, written once (before a test limits the size of files), open
+  // until the test ends.
+  int Document(const std::string& data) {
+    auto found = documents_.find(data);
+    if (found != documents_.end()) return found->second;
+    const std::string path = tmp_.file("document" + std::to_string(documents_.size()));
+    std::ofstream(path, std::ios::binary) << data;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) documents_[data] = fd;
+    return fd;
+  }
+
+  HandOver handOver_ = HandOver::kMemory;
+  std::map<std::string, int> documents_;  // by their data
 
   // Proves that nobody else connected to the peer before: our own probe is its first
   // connection (the peer accepts in arrival order).
@@ -56,7 +88,17 @@ class JobDelivery : public JobPipeline {
   }
 };
 
-TEST_F(JobDelivery, RawJobsArriveWholeAtASocatSink) {
+// The RAW tests below run with either hand-over.
+class RawHandOver : public JobDelivery, public ::testing::WithParamInterface<HandOver> {
+ protected:
+  RawHandOver() { handOver_ = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(, RawHandOver, ::testing::Values(HandOver::kMemory, HandOver::kFile),
+                         [](const auto& info) {
+                           return info.param == HandOver::kFile ? "FromFile" : "FromMemory";
+                         });
+
+TEST_P(RawHandOver, RawJobsArriveWholeAtASocatSink) {
   ASSERT_TRUE(HaveSocat()) << "socat is not installed (package socat): run scripts/setup.sh";
   DWORD jobId = 100;
   for (size_t size : {size_t{1}, size_t{16384}, size_t{16385}, size_t{200000}}) {
@@ -96,7 +138,7 @@ TEST_F(JobDelivery, AnEmptyRawJobConnectsToNobody) {
 // only to the spool file, and after the recovery's question (answered Retry when nobody is at
 // the screen, after a pause of 10 s that the fast clock shortens) the whole job is delivered
 // again from the spool file on a new connection.
-TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
+TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   FastClock fast(1000);
   PeerScript resetting;
   resetting.kind = PeerKind::kResetAfter;
@@ -134,7 +176,7 @@ TEST_F(JobDelivery, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
 // The spool file can't take the whole job (a file size limit stands for a full disk). A job
 // that reached the printer whole counts as printed; one that had to fall back on the file, or
 // lost a block that WritePort refused, does not.
-TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
+TEST_P(RawHandOver, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
   FastClock fast(1000);
   struct Case {
     const char* what;
@@ -167,6 +209,7 @@ TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPri
         AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), kProtocolRaw, {}, peer.port());
     spooler_.AddJob(jobId, TestJob{});
     ASSERT_TRUE(StartDoc(port, jobId));
+    Document(data);
     FileSizeLimit limit(65536);
     ASSERT_TRUE(limit.ok());
     if (c.block == data.size()) {
@@ -174,10 +217,10 @@ TEST_F(JobDelivery, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPri
     } else {
       // The copy goes behind and fails only when it is written; the blocks past the limit
       // are waited for, so that the fault is in before the next block whatever the load.
-      const std::string first = data.substr(0, 5 * c.block);
-      EXPECT_TRUE(WriteJob(port, first, c.block));
+      const size_t first = 5 * c.block;
+      EXPECT_TRUE(WriteJob(port, data, c.block, 0, first));
       EXPECT_FALSE(WaitForFileWrites(port->spoolFile));
-      EXPECT_FALSE(WriteJob(port, data.substr(first.size()), c.block));
+      EXPECT_FALSE(WriteJob(port, data, c.block, first));
     }
     EXPECT_EQ(EndDocPort(port), c.printed ? TRUE : FALSE);
     PeerConnection received = peer.WaitForEnd(0);

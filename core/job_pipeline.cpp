@@ -195,7 +195,8 @@ BOOL WritePortFromFile(HANDLE handle, int file, uint64_t offset, DWORD size, DWO
         SetLastError(ERROR_READ_FAULT);  // the file ended before the range
         return FALSE;
       }
-      if (!WritePort(handle, buffer, read, &taken)) return FALSE;
+      // A block that the kind took nothing of ends the hand-over, as it ends the spooler's.
+      if (!WritePort(handle, buffer, read, &taken) || taken == 0) return FALSE;
       *written += taken;
     }
     return TRUE;
