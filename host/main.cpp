@@ -63,7 +63,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"cancel", {}},
     {"pause", {}},
     {"resume", {}},
-    {"screenshot", {"lang", "rows", "ini-folder"}},
+    {"screenshot", {"lang", "rows", "wait", "ini-folder"}},
     {"install-cups-backend", {"folder"}},
     {"help", {}},
 };
@@ -108,11 +108,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(
           argc, argv,
-          {"registry", "level",      "name",        "host", "port-num",  "queue",
-           "url",      "proxy",      "server",      "from", "to",        "sender-name",
-           "auth-id",  "charset",    "divide-size", "port", "printer",   "user",
-           "title",    "datatype",   "view",        "lang", "folder",    "accept-certificate",
-           "timeout",  "chunk-size", "language",    "rows", "ini-folder"},
+          {"registry", "level",      "name",        "host", "port-num", "queue",
+           "url",      "proxy",      "server",      "from", "to",       "sender-name",
+           "auth-id",  "charset",    "divide-size", "port", "printer",  "user",
+           "title",    "datatype",   "view",        "lang", "folder",   "accept-certificate",
+           "timeout",  "chunk-size", "language",    "rows", "wait",     "ini-folder"},
           &line, &error)) {
     return ReportError(error, 2);
   }

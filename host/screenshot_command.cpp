@@ -25,7 +25,7 @@ int RunScreenshotCommand(const CommandLine& line) {
   // The command's words (none of them an option: harbrane took those) and its options.
   std::vector<std::string> arguments{program};
   arguments.insert(arguments.end(), line.words.begin() + 1, line.words.end());
-  for (const char* option : {"lang", "rows", "ini-folder"}) {
+  for (const char* option : {"lang", "rows", "wait", "ini-folder"}) {
     if (auto value = GetOption(line, option))
       arguments.insert(arguments.end(), {std::string("--") + option, *value});
   }

@@ -80,10 +80,10 @@ constexpr CommandHelp kCommands[] = {
      "    given) as \"harbrane\", owned by root with mode 0700, with the monitor library\n"
      "    and its texts; then harbrane:/PORTNAME is a device URI for lpadmin -v; needs root\n"},
     {"screenshot",
-     "screenshot TEMPLATE --lang en|ja [--rows N] [--ini-folder DIR] OUT.png\n"
-     "    a dialog as a PNG picture; --rows N waits until the dialog's list holds N rows\n"
-     "    (the search's answers, or the stored addresses); DIR holds the INI files instead\n"
-     "    of the language's folder\n"},
+     "screenshot TEMPLATE --lang en|ja [--rows N [--wait SECONDS]] [--ini-folder DIR] OUT.png\n"
+     "    a dialog as a PNG picture; --rows N waits (60 seconds unless --wait says) until\n"
+     "    the dialog's list holds N rows (the search's answers, or the stored addresses);\n"
+     "    DIR holds the INI files instead of the language's folder\n"},
     {"help", "help [COMMAND]\n    this text, or the part of one command (also COMMAND --help)\n"},
 };
 

@@ -93,11 +93,17 @@ TEST_F(ViewCommand, RefusalsNameTheProblem) {
                      "harbrane: the dialog \"205\" did not list 1 row within 60 seconds\n",
                      true});
   }
-  for (const char* rows : {"-1", "x", "1025"}) {
-    cases.push_back({{"screenshot", "202", "--rows", rows, "--lang", "en", out},
+  for (const char* number : {"-1", "x", "1025", ""}) {
+    cases.push_back({{"screenshot", "202", "--rows", number, "--lang", "en", out},
                      {},
                      2,
                      "--rows must be a number from 0 to 1024"});
+  }
+  for (const char* number : {"0", "3601", "1.5"}) {
+    cases.push_back({{"screenshot", "202", "--rows", "1", "--wait", number, "--lang", "en", out},
+                     {},
+                     2,
+                     "--wait must be a number of seconds from 1 to 3600"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);

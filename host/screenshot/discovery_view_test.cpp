@@ -49,12 +49,17 @@ ResponderIdentity Server(const char* name, const char* secondName, BYTE lastMac,
 // An install folder of the test's own: the language's texts with the search INIs beside them.
 class DiscoveryScreenshot : public ::testing::Test {
  public:
-  // harbrane screenshot of the template, once its list holds `rows` rows.
-  ProgramResult Shoot(const char* id, int rows, const std::string& path) const {
-    return RunProgram(
-        GetBuildBinFolder() + "/harbrane",
-        {"--registry", scratch_.file(std::string(id) + ".db"), "screenshot", id, "--lang",
-         language_, "--rows", std::to_string(rows), "--ini-folder", install_.path(), path});
+  // harbrane screenshot of the template, once its list holds `rows` rows (within `wait`
+  // seconds, unless 0).
+  ProgramResult Shoot(const char* id, int rows, const std::string& path, int wait = 0) const {
+    std::vector<std::string> arguments = {"--registry",   scratch_.file(std::string(id) + ".db"),
+                                          "screenshot",   id,
+                                          "--lang",       language_,
+                                          "--rows",       std::to_string(rows),
+                                          "--ini-folder", install_.path()};
+    if (wait) arguments.insert(arguments.end(), {"--wait", std::to_string(wait)});
+    arguments.push_back(path);
+    return RunProgram(GetBuildBinFolder() + "/harbrane", arguments);
   }
 
  protected:
@@ -115,9 +120,9 @@ TEST_P(DiscoveryScreenshots, BroadcastAndSegmentDialogsListTheStoredAddresses) {
 TEST_F(DiscoveryScreenshot, NoPictureWithoutTheRowsAskedFor) {
   ASSERT_NO_FATAL_FAILURE(Prepare("en"));
   std::string path = scratch_.file("more.png");
-  ProgramResult more = Shoot("229", 3, path);
+  ProgramResult more = Shoot("229", 3, path, 2);
   EXPECT_EQ(more.status, 1);
-  EXPECT_NE(more.err.find("did not list 3 rows within 60 seconds"), std::string::npos) << more.err;
+  EXPECT_EQ(more.err, "harbrane: the dialog \"229\" did not list 3 rows within 2 seconds\n");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

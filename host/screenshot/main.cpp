@@ -48,39 +48,48 @@ class ScratchRegistry {
   std::string folder_;
 };
 
-// The number of --rows: 0 without it, -1 for anything but 0 to kMaxServerRows.
-int RowsOption(const CommandLine& line) {
-  std::optional<std::string> text = GetOption(line, "rows");
-  if (!text) return 0;
-  if (text->empty() || text->size() > 4 ||
+// The whole number of the option from `least` to `most`, `fallback` without the option, -1
+// for any other text.
+int NumberOption(const CommandLine& line, const char* name, int least, int most, int fallback) {
+  std::optional<std::string> text = GetOption(line, name);
+  if (!text) return fallback;
+  if (text->empty() || text->size() > 6 ||
       text->find_first_not_of("0123456789") != std::string::npos) {
     return -1;
   }
-  int rows = std::stoi(*text);
-  return rows <= kMaxServerRows ? rows : -1;
+  int number = std::stoi(*text);
+  return number >= least && number <= most ? number : -1;
 }
 
 }  // namespace
 
-// harbrane-screenshot TEMPLATE --lang en|ja [--rows N] [--ini-folder DIR] OUT.png, as harbrane
-// screenshot takes it.
+// harbrane-screenshot TEMPLATE --lang en|ja [--rows N [--wait SECONDS]] [--ini-folder DIR]
+// OUT.png, as harbrane screenshot takes it.
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(argc, argv, {"lang", "rows", "ini-folder"}, &line, &error)) {
+  if (!ParseCommandLine(argc, argv, {"lang", "rows", "wait", "ini-folder"}, &line, &error)) {
     return Fail(error, 2);
   }
   if (line.words.size() != 2) {
     return Fail(
-        "usage: harbrane screenshot TEMPLATE --lang en|ja [--rows N] [--ini-folder DIR] OUT.png",
+        "usage: harbrane screenshot TEMPLATE --lang en|ja [--rows N [--wait SECONDS]] "
+        "[--ini-folder DIR] OUT.png",
         2);
   }
   std::string language = GetOption(line, "lang").value_or("en");
   if (language != "en" && language != "ja") return Fail("--lang must be en or ja", 2);
-  int rows = RowsOption(line);
-  if (rows < 0)
+  RowWait wait;
+  wait.rows = NumberOption(line, "rows", 0, kMaxServerRows, 0);
+  if (wait.rows < 0) {
     return Fail("--rows must be a number from 0 to " + std::to_string(kMaxServerRows), 2);
+  }
+  wait.seconds = NumberOption(line, "wait", 1, kMostRowsWaitSeconds, kRowsWaitSeconds);
+  if (wait.seconds < 0) {
+    return Fail(
+        "--wait must be a number of seconds from 1 to " + std::to_string(kMostRowsWaitSeconds), 2);
+  }
   std::string iniFolder = GetProgramFolder() + "/share/harbrane/" + language;
   if (auto folder = GetOption(line, "ini-folder")) {
     std::error_code failed;
@@ -110,15 +119,15 @@ int main(int argc, char** argv) {
   const std::string& name = line.words[0];
   const std::string& output = line.words[1];
   int result =
-      SaveDialogScreenshot(name.c_str(), output.c_str(), rows, view.SaveWindowScreenshot());
+      SaveDialogScreenshot(name.c_str(), output.c_str(), wait, view.SaveWindowScreenshot());
   if (result == kNoSuchDialog) return Fail("no dialog \"" + name + "\" to show", 2);
   if (result == kDialogNotBuilt) {
     return Fail("template " + name + " has no dialog of its own yet", 2);
   }
   if (result == kRowsNotListed) {
-    return Fail("the dialog \"" + name + "\" did not list " + std::to_string(rows) +
-                (rows == 1 ? " row" : " rows") + " within " + std::to_string(kRowsTimeoutSeconds) +
-                " seconds");
+    return Fail("the dialog \"" + name + "\" did not list " + std::to_string(wait.rows) +
+                (wait.rows == 1 ? " row" : " rows") + " within " + std::to_string(wait.seconds) +
+                (wait.seconds == 1 ? " second" : " seconds"));
   }
   if (result != 0) return Fail("the dialog \"" + name + "\" could not be saved to " + output);
   return 0;

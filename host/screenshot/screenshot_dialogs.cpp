@@ -239,20 +239,20 @@ void CloseShown(HWND window, WORD templateId) {
   PostUiInput(cancel ? cancel : window, click);
 }
 
-// Waits until the shown dialog's list holds `rows` rows, and the view has drawn them.
-bool WaitForRows(HWND dialog, int listId, int rows) {
+// Waits until the shown dialog's list holds the rows, and the view has drawn them.
+bool WaitForRows(HWND dialog, int listId, const RowWait& wait) {
   if (listId == 0) return false;
   UiRobot robot(kShownTimeoutMs);
-  return robot.WaitUntil([&] { return robot.Items(dialog, listId).size() >= size_t(rows); },
-                         DWORD(kRowsTimeoutSeconds) * 1000) &&
+  return robot.WaitUntil([&] { return robot.Items(dialog, listId).size() >= size_t(wait.rows); },
+                         DWORD(wait.seconds) * 1000) &&
          robot.Sync(dialog);
 }
 
 }  // namespace
 
-int SaveDialogScreenshot(const char* name, const char* path, int rows,
+int SaveDialogScreenshot(const char* name, const char* path, const RowWait& wait,
                          SaveUiWindowScreenshotFunction save) {
-  if (!name || !path || !save || rows < 0) return kNoSuchDialog;
+  if (!name || !path || !save || wait.rows < 0 || wait.seconds <= 0) return kNoSuchDialog;
   SampleRecords records;
   Opening opening;
   if (int refused = ChooseOpening(name, &records, &opening)) return refused;
@@ -268,7 +268,7 @@ int SaveDialogScreenshot(const char* name, const char* path, int rows,
     bool ready = !opening.prepare || opening.prepare(search.found);
     if (!ready) {
       result = kDialogNotShown;
-    } else if (rows > 0 && !WaitForRows(search.found, opening.listId, rows)) {
+    } else if (wait.rows > 0 && !WaitForRows(search.found, opening.listId, wait)) {
       result = kRowsNotListed;
     } else {
       result = save(search.found, path);

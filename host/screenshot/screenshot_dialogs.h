@@ -11,8 +11,14 @@ enum ScreenshotRefusal {
   kRowsNotListed = 6,   // the dialog's list did not hold the rows asked for in time
 };
 
-// How long the picture waits for the rows of a search.
-inline constexpr int kRowsTimeoutSeconds = 60;
+// The rows a picture waits for: at least `rows` rows in the dialog's list (0: none), within
+// `seconds`.
+inline constexpr int kRowsWaitSeconds = 60;
+inline constexpr int kMostRowsWaitSeconds = 3600;
+struct RowWait {
+  int rows = 0;
+  int seconds = kRowsWaitSeconds;
+};
 
 // Opens a dialog of the monitor, has the view save it as a PNG and closes it again; 0 on
 // success, a ScreenshotRefusal, or what `save` answered (2, 3). `name` is a template id (203
@@ -22,9 +28,9 @@ inline constexpr int kRowsTimeoutSeconds = 60;
 // and 228 mail-address browse, each listing what answers its search; 202 broadcast addresses
 // and 229 network segments, listing what their search INI of the install folder keeps),
 // "wizard-N" (the add-port wizard walked to page N, 0 to 13) or a message key of the message
-// file (a message box with Retry and Cancel). With `rows` above 0 the picture waits until the
-// dialog's list holds that many rows (kRowsNotListed when it does not within
-// kRowsTimeoutSeconds, or the dialog has no list). The texts come from the INI files of the
-// install folder in the registry; a view must be attached to the windowing model.
-int SaveDialogScreenshot(const char* name, const char* path, int rows,
+// file (a message box with Retry and Cancel). The picture waits for the rows of `wait`
+// (kRowsNotListed when they do not come in time, or the dialog has no list). The texts come
+// from the INI files of the install folder in the registry; a view must be attached to the
+// windowing model.
+int SaveDialogScreenshot(const char* name, const char* path, const RowWait& wait,
                          SaveUiWindowScreenshotFunction save);
