@@ -1,9 +1,13 @@
 // Spooled delivery: the spool file sent through the kind's Out operation, with retries.
+#include <algorithm>
+#include <cstdint>
+
 #include "core/job_pipeline.h"
 #include "core/port_list.h"
 #include "core/retry.h"
 #include "core/spl_mem.h"
 #include "platform/file.h"
+#include "transport/socket.h"
 
 BOOL SpoolDataOut(IniPort* port) {
   if (port->protocol >= kProtocolCount) return FALSE;
@@ -57,6 +61,21 @@ BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize) {
   }
   port->bytesToDeliver = port->bytesSpooled;
 
+  // A kind that sends from a file takes its blocks from the spool file where they lie.
+  if (const SourceOut sourceOut = gPortSourceOut[port->protocol]) {
+    const int fd = FileDescriptorOf(port->spoolFile);
+    DWORD sizeHigh = 0;
+    const DWORD sizeLow = GetFileSize(port->spoolFile, &sizeHigh);
+    if (fd < 0 || (sizeLow == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)) return 0;
+    const uint64_t end = (uint64_t(sizeHigh) << 32) | sizeLow;
+    for (uint64_t at = (uint64_t(DWORD(high)) << 32) | port->bytesDelivered; at < end;) {
+      const DWORD block = DWORD(std::min<uint64_t>(bufferSize, end - at));
+      DWORD written = 0;
+      if (!sourceOut(port, SendSource{nullptr, fd, at}, block, &written)) return 0;
+      at += block;
+    }
+    return 1;
+  }
   const PortFunc& kind = gPortFunc[port->protocol];
   for (;;) {
     DWORD read = 0;

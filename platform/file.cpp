@@ -297,6 +297,11 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
   return DWORD(uint64_t(info.st_size) & 0xFFFFFFFF);
 }
 
+int FileDescriptorOf(HANDLE handle) {
+  FileObject* file = SettledFileFromHandle(handle);
+  return file ? file->fd() : -1;
+}
+
 BOOL WaitForFileWrites(HANDLE handle) {
   return SettledFileFromHandle(handle) != nullptr;
 }

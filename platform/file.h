@@ -47,6 +47,10 @@ BOOL WriteFileFrom(HANDLE file, int source, uint64_t offset, DWORD size, DWORD* 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 // The low half of the size; *sizeHigh, when given, receives the high half.
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+// The descriptor of the file, every write queued behind it done, for calls that read the file
+// by themselves (a send from the file); it stays the handle's. -1 with the last-error set
+// when the handle is not a file or a write behind failed.
+int FileDescriptorOf(HANDLE file);
 // Waits until every write queued behind the handle is in the file. FALSE with the last-error
 // set when one failed.
 BOOL WaitForFileWrites(HANDLE file);
