@@ -26,6 +26,7 @@ namespace searchtest {
 // What the owning window heard.
 struct Heard {
   std::vector<int> kinds;  // of each socket message
+  int devices = 0;         // reported by the discovery library on its thread
   int lanScoutEnds = 0;
   LPARAM lanScoutCode = -1;
 };
@@ -54,6 +55,9 @@ inline INT_PTR SearchOwnerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (kind == kExtendedReply) TovInsertPrintServersEx(dialog, reply, &from);
       return TRUE;
     }
+    case WM_TOVSRCH_DEVICE:
+      heard->devices += nsTovSrchMsgDevice(dialog);
+      return TRUE;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMLISTVIEW*>(lParam);
       if (header->hdr.code == LVN_DELETEITEM) FreeSplMem(reinterpret_cast<void*>(header->lParam));
