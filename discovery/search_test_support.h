@@ -26,7 +26,8 @@ namespace searchtest {
 // What the owning window heard.
 struct Heard {
   std::vector<int> kinds;  // of each socket message
-  int devices = 0;         // reported by the discovery library on its thread
+  int deviceMessages = 0;  // telling of devices the discovery library reported on its thread
+  int devices = 0;         // those devices, taken into the list
   int lanScoutEnds = 0;
   LPARAM lanScoutCode = -1;
 };
@@ -56,6 +57,7 @@ inline INT_PTR SearchOwnerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       return TRUE;
     }
     case WM_TOVSRCH_DEVICE:
+      ++heard->deviceMessages;
       heard->devices += nsTovSrchMsgDevice(dialog);
       return TRUE;
     case WM_NOTIFY: {
