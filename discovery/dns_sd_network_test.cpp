@@ -33,15 +33,14 @@ using namespace searchtest;
 
 std::string MacText(const BYTE mac[6]) {
   char text[18];
-  std::snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
-                mac[3], mac[4], mac[5]);
+  std::snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
   return text;
 }
 
 // The MAC address of an interface in the namespace at path (empty: this one), as ip shows it.
 std::string InterfaceMac(const std::string& path, const std::string& interface) {
-  std::vector<std::string> arguments = {"--net=" + path, "ip", "-br", "link", "show",
-                                        interface};
+  std::vector<std::string> arguments = {"--net=" + path, "ip", "-br", "link", "show", interface};
   ProgramResult shown = RunProgram("/usr/bin/nsenter", arguments);
   std::istringstream words(shown.out);
   std::string name, state, mac;
@@ -84,11 +83,14 @@ std::string Describe(HWND owner, const std::string& macOfA, const std::string& m
   std::ostringstream out;
   for (const PrintServerInfo& s : ListedServers(owner)) {
     std::string mac = MacText(s.mac);
-    if (mac == macOfA) mac = "A";
-    else if (mac == macOfB) mac = "B";
-    else if ((s.mac[0] & 0x03) == 0x02) mac = "derived";
-    out << Utf8FromWide(s.ip) << " " << Utf8FromWide(s.secondName) << " kind " << s.kind
-        << " port " << s.port << " mac " << mac << "\n";
+    if (mac == macOfA)
+      mac = "A";
+    else if (mac == macOfB)
+      mac = "B";
+    else if ((s.mac[0] & 0x03) == 0x02)
+      mac = "derived";
+    out << Utf8FromWide(s.ip) << " " << Utf8FromWide(s.secondName) << " kind " << s.kind << " port "
+        << s.port << " mac " << mac << "\n";
   }
   return out.str();
 }
@@ -142,8 +144,8 @@ std::string FindPrinters() {
   // Printer A (two services of one device, its MAC address in the neighbour table), printer
   // B (no ARP, so its MAC address stays unknown), and the searching host's daemon.
   std::string pathA = NamespacePath(network.localA), pathB = NamespacePath(network.localB);
-  if (std::system(("nsenter --net=" + pathB + " /usr/sbin/ip link set " +
-                   kLocalServerBInterface + " arp off")
+  if (std::system(("nsenter --net=" + pathB + " /usr/sbin/ip link set " + kLocalServerBInterface +
+                   " arp off")
                       .c_str()) != 0) {
     return "setup failed: arp off";
   }
@@ -169,8 +171,8 @@ std::string FindPrinters() {
     int devicesBefore = heard.devices;
     Search(owner, kPrintServerSearchFlags);
     bool found = PumpMessages([&] { return HasRows(owner, 2); }, 60000);
-    out << "search " << round << ": found=" << found
-        << " reports=" << heard.devices - devicesBefore << "\n"
+    out << "search " << round << ": found=" << found << " reports=" << heard.devices - devicesBefore
+        << "\n"
         << Describe(owner, macOfA, macOfB);
   }
   BYTE macA[6];

@@ -367,7 +367,8 @@ std::deque<PendingDevice> gPending;  // GUARDED_BY gPendingLock
 
 void DropPending(HWND window) {
   std::lock_guard<std::mutex> lock(gPendingLock);
-  std::erase_if(gPending, [window](const PendingDevice& p) { return !window || p.window == window; });
+  std::erase_if(gPending,
+                [window](const PendingDevice& p) { return !window || p.window == window; });
 }
 
 }  // namespace

@@ -52,20 +52,19 @@ bool AvahiDaemon::Start() {
       std::vector<std::string>{bus_.systemBusEntry(), "PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
       dir_.file("daemon"));
   return PollUntil(
-            [&] {
-              return ReadFile(dir_.file("daemon.err")).find("Server startup complete") !=
-                         std::string::npos ||
-                     !daemon_->running();
-            },
-            kStartWait) &&
-        daemon_->running();
+             [&] {
+               return ReadFile(dir_.file("daemon.err")).find("Server startup complete") !=
+                          std::string::npos ||
+                      !daemon_->running();
+             },
+             kStartWait) &&
+         daemon_->running();
 }
 
 bool AvahiDaemon::Publish(const std::string& name, const std::string& type, int port) {
   std::string outputs = dir_.file("publish" + std::to_string(publishers_.size()));
   publishers_.push_back(std::make_unique<BackgroundProgram>(
-      "/usr/bin/avahi-publish",
-      std::vector<std::string>{"-s", name, type, std::to_string(port)},
+      "/usr/bin/avahi-publish", std::vector<std::string>{"-s", name, type, std::to_string(port)},
       std::vector<std::string>{bus_.systemBusEntry()}, outputs));
   BackgroundProgram& publisher = *publishers_.back();
   return PollUntil(

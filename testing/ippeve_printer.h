@@ -11,8 +11,8 @@
 
 class IppEvePrinter {
  public:
-  // Starts a private dbus-daemon (a session bus) and ippeveprinter (make and model as given, taking PDF and
-  // PostScript, printing with /bin/true, keeping its spool files: "<job id>-<name>.pdf" or
+  // Starts a private dbus-daemon (a session bus) and ippeveprinter (make and model as given, taking
+  // PDF and PostScript, printing with /bin/true, keeping its spool files: "<job id>-<name>.pdf" or
   // ".ps") listening on localhost, and waits until it accepts
   // connections. ok() is false when either program is missing or did not come up.
   IppEvePrinter(const std::string& make, const std::string& model);

@@ -54,8 +54,8 @@ PrivateBus::PrivateBus(Policy policy) {
         << kAvahiPolicy << "</busconfig>\n";
     arguments.push_back("--config-file=" + dir_.file("bus.conf"));
   }
-  daemon_ = std::make_unique<BackgroundProgram>(kDbusDaemon, arguments,
-                                                std::vector<std::string>{}, dir_.file("daemon"));
+  daemon_ = std::make_unique<BackgroundProgram>(kDbusDaemon, arguments, std::vector<std::string>{},
+                                                dir_.file("daemon"));
   // The daemon prints its address once it listens.
   std::string said;
   PollUntil(

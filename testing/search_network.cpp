@@ -70,8 +70,9 @@ bool BuildSearchNetwork(SearchNetwork* n, std::string* error) {
                {n->router, "sr", "10.61.0.254"}};
   for (const Port& p : ports) {
     std::string here = std::string(p.name) + "0", there = std::string(p.name) + "1";
-    if (!Run("ip link add " + here + " type veth peer name " + there + " netns " + NamespacePath(p.ns) +
-                 " && ip link set " + here + " master sb0 && ip link set " + here + " up",
+    if (!Run("ip link add " + here + " type veth peer name " + there + " netns " +
+                 NamespacePath(p.ns) + " && ip link set " + here + " master sb0 && ip link set " +
+                 here + " up",
              error) ||
         !Run(In(p.ns, "ip link set lo up && ip addr add " + p.address + "/24 dev " + there +
                           " && ip link set " + there + " up && ip route add default via " +
