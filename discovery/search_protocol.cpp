@@ -371,6 +371,30 @@ void DropPending(HWND window) {
                 [window](const PendingDevice& p) { return !window || p.window == window; });
 }
 
+// The callback's steps for a device, on its window's thread.
+void InsertDevice(HWND window, const DiscoveredDevice& info, DWORD address) {
+  if (const DiscoveryListFunctions* library = GetDiscoveryList()) {
+    if (DeviceListEntry* entry = library->NewList(info.mac)) {
+      std::memcpy(entry->mac, info.mac, 6);
+      std::strncpy(entry->name, info.name, sizeof(entry->name));
+      std::memcpy(entry->address, info.address, 4);
+      std::memcpy(entry->firstValue, info.firstValue, 4);
+      std::memcpy(entry->secondValue, info.secondValue, 4);
+    }
+  }
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  BYTE reply[kExtendedReplySize] = {};
+  std::memcpy(reply + kExtAddress, info.address, 4);
+  std::strncpy(reinterpret_cast<char*>(reply + kExtSecondName), info.name, 16);
+  std::memcpy(reply + kExtMac, info.mac, 6);
+  // The sender: the family in the low 16 bits, the port (network order) in the high ones.
+  sockaddr_in from{};
+  from.sin_family = sa_family_t(address & 0xFFFF);
+  from.sin_port = in_port_t(address >> 16);
+  SendTo_TovInsertPrintServersEx(window, reply, &from);
+  SetCursor(previous);
+}
+
 }  // namespace
 
 void nsTovSrchCloseSock() {
@@ -397,34 +421,6 @@ void ReplyTextToField(const BYTE* field, int size, char16_t* out, int capacity) 
   std::memcpy(out, wide, size_t(converted) * sizeof(char16_t));
   out[converted] = 0;
 }
-
-namespace {
-
-// The callback's steps for a device, on its window's thread.
-void InsertDevice(HWND window, const DiscoveredDevice& info, DWORD address) {
-  if (const DiscoveryListFunctions* library = GetDiscoveryList()) {
-    if (DeviceListEntry* entry = library->NewList(info.mac)) {
-      std::memcpy(entry->mac, info.mac, 6);
-      std::strncpy(entry->name, info.name, sizeof(entry->name));
-      std::memcpy(entry->address, info.address, 4);
-      std::memcpy(entry->firstValue, info.firstValue, 4);
-      std::memcpy(entry->secondValue, info.secondValue, 4);
-    }
-  }
-  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  BYTE reply[kExtendedReplySize] = {};
-  std::memcpy(reply + kExtAddress, info.address, 4);
-  std::strncpy(reinterpret_cast<char*>(reply + kExtSecondName), info.name, 16);
-  std::memcpy(reply + kExtMac, info.mac, 6);
-  // The sender: the family in the low 16 bits, the port (network order) in the high ones.
-  sockaddr_in from{};
-  from.sin_family = sa_family_t(address & 0xFFFF);
-  from.sin_port = in_port_t(address >> 16);
-  SendTo_TovInsertPrintServersEx(window, reply, &from);
-  SetCursor(previous);
-}
-
-}  // namespace
 
 LONG Recieved(DWORD event, DWORD, const DiscoveredDevice* info, HWND window, DWORD, DWORD address) {
   if ((event & 0xFFFF) != kDeviceFoundEvent || !info) return 0;
