@@ -27,8 +27,10 @@ OXBOW_EXPORT BOOL FindFromKeyList(const BYTE* mac);
 // The event channel. While it is open, the library is a client of the local avahi-daemon
 // (over the D-Bus system bus) and reports each printer that DNS-SD finds on the local links
 // (services _ipp._tcp, _ipps._tcp, _printer._tcp and _pdl-datastream._tcp over IPv4) with
-// kDeviceFoundEvent, once per device and opening. The callback runs on the library's own
-// thread; it must not wait on a thread that may call CloseSockMFP meanwhile.
+// kDeviceFoundEvent, once per device and opening: the service's name, its IPv4 address and
+// its MAC address (the neighbour table's, else derived; see device_identity.h); the record's
+// two further values are 0. The callback runs on the library's own thread; it must not wait
+// on a thread that may call CloseSockMFP meanwhile.
 
 // Sets how events are reported: only kEventsByCallback, with the callback (null stops the
 // reports). kChannelSuccess, or kChannelFailure for another mode (the earlier setting stays).
