@@ -1,7 +1,8 @@
 // Tests of the print-server search: the search INI and its limits, the requests, which
 // datagrams count as replies, the IPX channel that this kernel lacks, the IPX sensing
-// program's thread, and whole searches in a network of namespaces with print-server
-// responders on the local segment and behind a router.
+// program's thread, and devices that the discovery library reports on its own thread. Whole
+// searches in a network of namespaces are in search_network_test.cpp and
+// dns_sd_network_test.cpp.
 #include "discovery/search_protocol.h"
 
 #include <gtest/gtest.h>
