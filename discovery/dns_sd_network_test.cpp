@@ -165,6 +165,12 @@ std::string FindPrinters() {
   if (!PollUntil([&] { return NeighbourKnows(kLocalServerA, macOfA); }, std::chrono::seconds(30))) {
     return "setup failed: A's MAC address " + macOfA + " not in the neighbour table";
   }
+  // The searching host's daemon has resolved all three services, so that every search below
+  // hears of them all at once.
+  if (!PollUntil([&] { return daemonHere.ResolvedServices().size() == 3; },
+                 std::chrono::seconds(60))) {
+    return "setup failed: the services did not reach the searching host";
+  }
 
   // Two searches, each fresh: both printers reach the list, once each, the same way.
   for (int round = 1; round <= 2; ++round) {
@@ -187,6 +193,8 @@ std::string FindPrinters() {
   library->OpenSockMFP(owner);
   library->SendDiscoverMFP(owner, nullptr);
   bool first = PollUntil([] { return gFirstChannel >= 2; }, std::chrono::seconds(60));
+  // A's second service has long been resolved by the time the daemon has listed them all.
+  daemonHere.ResolvedServices();
   library->CloseSockMFP();
   int atClose = gFirstChannel;
   library->SetASyncEventMFP(owner, kEventsByCallback, CountSecond);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "testing/poll_until.h"
+#include "testing/run_program.h"
 
 namespace {
 
@@ -75,6 +76,17 @@ bool AvahiDaemon::Publish(const std::string& name, const std::string& type, int 
              },
              kStartWait) &&
          publisher.running();
+}
+
+std::vector<std::string> AvahiDaemon::ResolvedServices() const {
+  ProgramResult listed =
+      RunProgram("/usr/bin/avahi-browse", {"-a", "-r", "-t", "-p"}, {bus_.systemBusEntry()});
+  std::vector<std::string> services;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("=;", 0) == 0) services.push_back(line);
+  }
+  return services;
 }
 
 std::string AvahiDaemon::Log() const {

@@ -31,6 +31,9 @@ class AvahiDaemon {
   // Announces service `name` of the type at the port with avahi-publish, and waits until the
   // name is established. False when it was not.
   bool Publish(const std::string& name, const std::string& type, int port);
+  // The services of every type that the daemon knows and resolves now, as avahi-browse lists
+  // them once its caches are read ("=;interface;IPv4;name;type;domain;host;address;port;...").
+  std::vector<std::string> ResolvedServices() const;
   // What the programs wrote, for a failure message.
   std::string Log() const;
 
