@@ -63,7 +63,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"cancel", {}},
     {"pause", {}},
     {"resume", {}},
-    {"screenshot", {"lang"}},
+    {"screenshot", {"lang", "rows", "wait", "ini-folder"}},
     {"install-cups-backend", {"folder"}},
     {"help", {}},
 };
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
            "url",      "proxy",      "server",      "from", "to",       "sender-name",
            "auth-id",  "charset",    "divide-size", "port", "printer",  "user",
            "title",    "datatype",   "view",        "lang", "folder",   "accept-certificate",
-           "timeout",  "chunk-size", "language"},
+           "timeout",  "chunk-size", "language",    "rows", "wait",     "ini-folder"},
           &line, &error)) {
     return ReportError(error, 2);
   }

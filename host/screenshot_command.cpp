@@ -22,11 +22,13 @@ int RunScreenshotCommand(const CommandLine& line) {
     return 1;
   }
   std::string program = GetProgramFolder() + "/" + kScreenshotProgram;
-  // The command's words (none of them an option: harbrane took those) and its --lang.
+  // The command's words (none of them an option: harbrane took those) and its options.
   std::vector<std::string> arguments{program};
   arguments.insert(arguments.end(), line.words.begin() + 1, line.words.end());
-  if (auto language = GetOption(line, "lang"))
-    arguments.insert(arguments.end(), {"--lang", *language});
+  for (const char* option : {"lang", "rows", "wait", "ini-folder"}) {
+    if (auto value = GetOption(line, option))
+      arguments.insert(arguments.end(), {std::string("--") + option, *value});
+  }
   UniqueHandle maker(StartProcess(program, arguments));
   if (!maker) {
     std::fprintf(stderr, "harbrane: cannot start %s\n", program.c_str());

@@ -79,7 +79,11 @@ constexpr CommandHelp kCommands[] = {
      "    puts this program into CUPS's backend folder (DIR, /usr/lib/cups/backend unless\n"
      "    given) as \"harbrane\", owned by root with mode 0700, with the monitor library\n"
      "    and its texts; then harbrane:/PORTNAME is a device URI for lpadmin -v; needs root\n"},
-    {"screenshot", "screenshot TEMPLATE --lang en|ja OUT.png\n    a dialog as a PNG picture\n"},
+    {"screenshot",
+     "screenshot TEMPLATE --lang en|ja [--rows N [--wait SECONDS]] [--ini-folder DIR] OUT.png\n"
+     "    a dialog as a PNG picture; --rows N waits (60 seconds unless --wait says) until\n"
+     "    the dialog's list holds N rows (the search's answers, or the stored addresses);\n"
+     "    DIR holds the INI files instead of the language's folder\n"},
     {"help", "help [COMMAND]\n    this text, or the part of one command (also COMMAND --help)\n"},
 };
 

@@ -80,15 +80,30 @@ TEST_F(ViewCommand, RefusalsNameTheProblem) {
   };
   if (HasQtView()) {
     cases.push_back({{"screenshot", "999", "--lang", "en", out}, {}, 2, "no dialog"});
-    // Templates whose dialogs are not built yet are not shown as if they were.
-    for (const char* unbuilt : {"201", "202"}) {
-      cases.push_back(
-          {{"screenshot", unbuilt, "--lang", "ja", out},
-           {},
-           2,
-           std::string("harbrane: template ") + unbuilt + " has no dialog of its own yet\n",
-           true});
-    }
+    // A template whose dialog has no picture of its own is not shown as if it had.
+    cases.push_back({{"screenshot", "227", "--lang", "ja", out},
+                     {},
+                     2,
+                     "harbrane: template 227 has no dialog of its own yet\n",
+                     true});
+    // Rows are waited for only in a dialog that lists them.
+    cases.push_back({{"screenshot", "205", "--rows", "1", "--lang", "en", out},
+                     {},
+                     1,
+                     "harbrane: the dialog \"205\" did not list 1 row within 60 seconds\n",
+                     true});
+  }
+  for (const char* number : {"-1", "x", "1025", ""}) {
+    cases.push_back({{"screenshot", "202", "--rows", number, "--lang", "en", out},
+                     {},
+                     2,
+                     "--rows must be a number from 0 to 1024"});
+  }
+  for (const char* number : {"0", "3601", "1.5"}) {
+    cases.push_back({{"screenshot", "202", "--rows", "1", "--wait", number, "--lang", "en", out},
+                     {},
+                     2,
+                     "--wait must be a number of seconds from 1 to 3600"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);

@@ -19,6 +19,25 @@ namespace {
 // Room for the size line and the CR LF around one chunk.
 constexpr DWORD kChunkFraming = 32;
 
+// How many of `length` payload bytes, framed in chunks of at most maxChunk, the first `sent`
+// bytes of the framing hold: only payload counts, not the size lines and CR LFs around it.
+DWORD PayloadSent(DWORD length, DWORD maxChunk, DWORD sent) {
+  DWORD payload = 0;
+  for (DWORD offset = 0; offset < length && sent > 0;) {
+    DWORD chunk = length - offset < maxChunk ? length - offset : maxChunk;
+    char line[kChunkFraming];
+    DWORD lineLength = DWORD(std::snprintf(line, sizeof(line), "%x\r\n", chunk));
+    if (sent <= lineLength) break;
+    sent -= lineLength;
+    DWORD taken = sent < chunk ? sent : chunk;
+    payload += taken;
+    sent -= taken;
+    sent = sent > 2 ? sent - 2 : 0;
+    offset += chunk;
+  }
+  return payload;
+}
+
 }  // namespace
 
 void SetPortStatus(IniPort* port, DWORD set, DWORD clear) {
@@ -66,27 +85,30 @@ BOOL IppSendData(IniPort* port, SOCKET socket, const BYTE* data, DWORD length, D
     return TRUE;
   }
 
-  // chunk-size in hexadecimal, CR LF, chunk-data, CR LF (RFC 9112 section 7.1).
+  // chunk-size in hexadecimal, CR LF, chunk-data, CR LF (RFC 9112 section 7.1). The chunks of
+  // one block are framed together and go out in one send: the same bytes as a send per chunk,
+  // with one TLS record per 16 KiB instead of one per chunk.
   DWORD maxChunk = ipp->maxChunk ? ipp->maxChunk : kIppDefaultMaxChunk;
-  DWORD largest = length < maxChunk ? length : maxChunk;
-  auto* frame = static_cast<BYTE*>(AllocSplMem(size_t(largest) + kChunkFraming));
+  DWORD chunks = length / maxChunk + (length % maxChunk ? 1 : 0);
+  auto* frame = static_cast<BYTE*>(AllocSplMem(size_t(length) + size_t(chunks) * kChunkFraming));
   if (!frame) {
     port->errorCode = kIppErrorReply;
     return FALSE;
   }
-  BOOL done = TRUE;
-  for (DWORD offset = 0; done && offset < length;) {
+  DWORD framed = 0;
+  for (DWORD offset = 0; offset < length;) {
     DWORD chunk = length - offset < maxChunk ? length - offset : maxChunk;
-    int line = std::snprintf(reinterpret_cast<char*>(frame), kChunkFraming, "%x\r\n", chunk);
-    std::memcpy(frame + line, data + offset, chunk);
-    std::memcpy(frame + line + chunk, "\r\n", 2);
-    DWORD pieceSent = 0;
-    done = IppSendDataSub(port, socket, frame, DWORD(line) + chunk + 2, &pieceSent, flags);
-    // Only payload counts, not the framing around it.
-    DWORD payload = pieceSent > DWORD(line) ? pieceSent - DWORD(line) : 0;
-    *count += payload < chunk ? payload : chunk;
+    int line =
+        std::snprintf(reinterpret_cast<char*>(frame + framed), kChunkFraming, "%x\r\n", chunk);
+    framed += DWORD(line);
+    std::memcpy(frame + framed, data + offset, chunk);
+    std::memcpy(frame + framed + chunk, "\r\n", 2);
+    framed += chunk + 2;
     offset += chunk;
   }
+  DWORD frameSent = 0;
+  BOOL done = IppSendDataSub(port, socket, frame, framed, &frameSent, flags);
+  *count += PayloadSent(length, maxChunk, frameSent);
   FreeSplMem(frame);
   return done;
 }

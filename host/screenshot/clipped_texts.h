@@ -1,5 +1,6 @@
 // The view's test of text that does not fit its control: what a label, button, check box,
-// radio button or group title needs in its font, against the box the view gives it.
+// radio button, group title or list column title needs in its font, against the box the view
+// gives it.
 #pragma once
 
 #include <QAbstractButton>
@@ -7,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
@@ -83,6 +86,18 @@ inline QStringList ClippedTexts(QWidget* window) {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
       QSize need(metrics.horizontalAdvance(group->title()) + 16, metrics.height());
       report(group, group->title(), need, group->size());
+    } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+      // Each column title with the margins the style gives a section, against its width.
+      for (int section = 0; section < header->count(); ++section) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.section = section;
+        option.text = header->model()->headerData(section, header->orientation()).toString();
+        QSize need =
+            header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        report(header, option.text, QSize(need.width(), metrics.height()),
+               QSize(header->sectionSize(section), header->height()));
+      }
     }
   }
   return clipped;

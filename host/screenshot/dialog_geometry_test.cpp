@@ -23,7 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "core/resource_dialogs.h"
 #include "core/retry.h"
+#include "discovery/broadcast_dialog.h"
+#include "discovery/browse_dialog.h"
+#include "discovery/search_dialog.h"
+#include "discovery/search_test_support.h"
+#include "discovery/segment_dialog.h"
 #include "email/smtp_port.h"
 #include "host/screenshot/clipped_texts.h"
 #include "host/screenshot/dialog_view_test_support.h"
@@ -86,7 +94,29 @@ const std::vector<Opening>& Openings() {
        [](Samples* s) { RetryThread(s->Retry(IDS_IPP_TIMEOUT)); }},
       {"bidirectional-support warning", IDD_BIDI, [](Samples* s) { ShowBidiWarning(s->name); }},
       {"cover page", IDD_COVERPAGE, [](Samples* s) { ShowCoverPage(s->Mail()); }},
+      {"broadcast addresses", 202,
+       [](Samples*) { DialogBoxParamW(hInst, 202, nullptr, BroadcastProc, 0); }},
+      {"network segments", 229,
+       [](Samples*) { DialogBoxParamW(hInst, 229, nullptr, SegmentProc, 0); }},
       {"LPR_RETRY_TOP message box", kMessageBoxTemplateId, [](Samples*) { ShowRetryTop(); }},
+  };
+  return openings;
+}
+
+// The dialogs that search as they open, each on a thread in a network namespace of its own so
+// that the broadcasts stay there.
+const std::vector<Opening>& SearchingOpenings() {
+  static const std::vector<Opening> openings = {
+      {"print-server search", 201,
+       [](Samples*) {
+         PrintServerInfo chosen{};
+         if (searchtest::EnterThreadNetwork()) RunPrintServerSearch(nullptr, &chosen);
+       }},
+      {"mail-address browse", 228,
+       [](Samples*) {
+         char16_t chosen[kBrowseResultLength + 1] = {};
+         if (searchtest::EnterThreadNetwork()) RunMailAddressBrowse(nullptr, chosen);
+       }},
   };
   return openings;
 }
@@ -148,26 +178,36 @@ class QtViewGeometry : public QtDialogViewTest, public ::testing::WithParamInter
     return {box->size(), gap};
   }
 
+  // Opens each dialog in turn and checks its texts and its place on the screen.
+  void CheckEach(const std::vector<Opening>& openings) {
+    for (const Opening& opening : openings) {
+      SCOPED_TRACE(opening.name);
+      Samples samples;
+      HWND window = Open(opening, &samples);
+      ASSERT_NE(window, nullptr);
+      OnView([&] {
+        QWidget* widget = FindViewWidget(window);
+        ASSERT_NE(widget, nullptr);
+        QStringList clipped = ClippedTexts(widget);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u"; ").toStdString();
+        QString placement = OffCentre(widget->frameGeometry(), ScreenArea());
+        EXPECT_TRUE(placement.isEmpty()) << placement.toStdString();
+        EXPECT_TRUE(ScreenArea().contains(widget->frameGeometry()));
+      });
+      Close(window);
+    }
+  }
+
   std::vector<std::thread> threads_;
 };
 
 TEST_P(QtViewGeometry, NoTextIsCutAndEveryWindowIsCentredOnTheScreen) {
-  for (const Opening& opening : Openings()) {
-    SCOPED_TRACE(opening.name);
-    Samples samples;
-    HWND window = Open(opening, &samples);
-    ASSERT_NE(window, nullptr);
-    OnView([&] {
-      QWidget* widget = FindViewWidget(window);
-      ASSERT_NE(widget, nullptr);
-      QStringList clipped = ClippedTexts(widget);
-      EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u"; ").toStdString();
-      QString placement = OffCentre(widget->frameGeometry(), ScreenArea());
-      EXPECT_TRUE(placement.isEmpty()) << placement.toStdString();
-      EXPECT_TRUE(ScreenArea().contains(widget->frameGeometry()));
-    });
-    Close(window);
-  }
+  CheckEach(Openings());
+}
+
+TEST_P(QtViewGeometry, SearchingDialogsToo) {
+  if (geteuid() != 0) GTEST_SKIP() << "network namespaces of its own need root";
+  CheckEach(SearchingOpenings());
 }
 
 // A message box that belongs to a dialog is centred on the dialog, wherever that is.

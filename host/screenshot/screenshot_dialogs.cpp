@@ -18,6 +18,12 @@
 #include "core/registry_store.h"
 #include "core/resource_dialogs.h"
 #include "core/retry.h"
+#include "discovery/broadcast_dialog.h"
+#include "discovery/browse_dialog.h"
+#include "discovery/search_dialog.h"
+#include "discovery/search_list.h"
+#include "discovery/search_protocol.h"
+#include "discovery/segment_dialog.h"
 #include "email/smtp_port.h"
 #include "host/screenshot/sample_records.h"
 #include "host/screenshot/wizard_walks.h"
@@ -32,11 +38,21 @@ namespace {
 constexpr DWORD kShownTimeoutMs = 10000;
 constexpr UINT kRetryCancelStyle = MB_RETRYCANCEL | MB_ICONEXCLAMATION;  // 53
 
+// The discovery dialogs' templates and their lists.
+constexpr WORD kSearchTemplate = 201;
+constexpr WORD kBroadcastTemplate = 202;
+constexpr WORD kBrowseTemplate = 228;
+constexpr WORD kSegmentTemplate = 229;
+constexpr int kBroadcastList = 334;
+constexpr int kBrowseList = 335;
+constexpr int kSegmentList = 236;
+
 struct Opening {
   std::function<void()> open;  // runs on a thread of its own until the dialog ends
   WORD templateId = 0;
   std::function<bool(HWND)> prepare;  // brings the shown dialog to what the picture shows
   int tab = -1;                       // a tabbed dialog's page to show before the picture
+  int listId = 0;                     // the list whose rows the picture may wait for
 };
 
 // The configuration dialog of a sample port of the kind, stored in the screenshot's own
@@ -83,6 +99,51 @@ int ChooseConfigOpening(WORD id, SampleRecords* records, Opening* opening) {
     return 0;
   }
   return kNoSuchDialog;
+}
+
+// The search INI of the install folder becomes the one the search last named, as the search
+// and the browse name it before they open their settings.
+void NameSearchIni(const char16_t* file) {
+  char16_t path[kIniPathLength];
+  GetIniFilePath(file, path, kIniPathLength);
+  TovSrchAppIniFilename(path);
+}
+
+// The discovery dialogs: the search and the browse search on opening and list what answers;
+// the broadcast and segment dialogs list what the search INI keeps.
+int ChooseDiscoveryOpening(WORD id, Opening* opening) {
+  switch (id) {
+    case kSearchTemplate:
+      opening->listId = kServerListId;
+      opening->open = [] {
+        PrintServerInfo chosen{};
+        RunPrintServerSearch(nullptr, &chosen);
+      };
+      return 0;
+    case kBrowseTemplate:
+      opening->listId = kBrowseList;
+      opening->open = [] {
+        char16_t chosen[kBrowseResultLength + 1] = {};
+        RunMailAddressBrowse(nullptr, chosen);
+      };
+      return 0;
+    case kBroadcastTemplate:
+      opening->listId = kBroadcastList;
+      opening->open = [] {
+        NameSearchIni(u"ZULMON.INI");
+        DialogBoxParamW(hInst, kBroadcastTemplate, nullptr, BroadcastProc, 0);
+      };
+      return 0;
+    case kSegmentTemplate:
+      opening->listId = kSegmentList;
+      opening->open = [] {
+        NameSearchIni(u"ZULSEG.INI");
+        DialogBoxParamW(hInst, kSegmentTemplate, nullptr, SegmentProc, 0);
+      };
+      return 0;
+    default:
+      return kNoSuchDialog;
+  }
 }
 
 bool IsNumber(const char* name) {
@@ -141,6 +202,7 @@ int ChooseOpening(const char* name, SampleRecords* records, Opening* opening) {
       return 0;
     default: {
       if (ChooseConfigOpening(id, records, opening) == 0) return 0;
+      if (ChooseDiscoveryOpening(id, opening) == 0) return 0;
       const DialogTemplate* dialogTemplate = FindDialogTemplate(id);
       if (!dialogTemplate || (dialogTemplate->style & WS_CHILD)) return kNoSuchDialog;
       return kDialogNotBuilt;
@@ -177,10 +239,20 @@ void CloseShown(HWND window, WORD templateId) {
   PostUiInput(cancel ? cancel : window, click);
 }
 
+// Waits until the shown dialog's list holds the rows, and the view has drawn them.
+bool WaitForRows(HWND dialog, int listId, const RowWait& wait) {
+  if (listId == 0) return false;
+  UiRobot robot(kShownTimeoutMs);
+  return robot.WaitUntil([&] { return robot.Items(dialog, listId).size() >= size_t(wait.rows); },
+                         DWORD(wait.seconds) * 1000) &&
+         robot.Sync(dialog);
+}
+
 }  // namespace
 
-int SaveDialogScreenshot(const char* name, const char* path, SaveUiWindowScreenshotFunction save) {
-  if (!name || !path || !save) return kNoSuchDialog;
+int SaveDialogScreenshot(const char* name, const char* path, const RowWait& wait,
+                         SaveUiWindowScreenshotFunction save) {
+  if (!name || !path || !save || wait.rows < 0 || wait.seconds <= 0) return kNoSuchDialog;
   SampleRecords records;
   Opening opening;
   if (int refused = ChooseOpening(name, &records, &opening)) return refused;
@@ -194,7 +266,13 @@ int SaveDialogScreenshot(const char* name, const char* path, SaveUiWindowScreens
       robot.Sync(search.found);
     }
     bool ready = !opening.prepare || opening.prepare(search.found);
-    result = ready ? save(search.found, path) : kDialogNotShown;
+    if (!ready) {
+      result = kDialogNotShown;
+    } else if (wait.rows > 0 && !WaitForRows(search.found, opening.listId, wait)) {
+      result = kRowsNotListed;
+    } else {
+      result = save(search.found, path);
+    }
     CloseShown(search.found, opening.templateId);
   } else {
     for (HWND window : GetUiTopLevelWindows()) {
