@@ -47,6 +47,12 @@ function(harbrane_test name)
   add_executable(${name} ${sources})
   harbrane_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} harbrane_testing GTest::gtest_main Threads::Threads)
+  # Part of every test program itself (testing/program/): no test reaches the machine's system
+  # bus, and ThreadSanitizer takes the tests' suppressions instead of its own empty list.
+  target_sources(${name} PRIVATE ${HARBRANE_ROOT}/testing/program/no_system_bus.cpp)
+  if(HARBRANE_SANITIZE STREQUAL "thread")
+    target_sources(${name} PRIVATE ${HARBRANE_ROOT}/testing/program/sanitizer_suppressions.cpp)
+  endif()
   # No test waits for a person: programs the tests start never open a view, and the tests of
   # the view show it on Qt's offscreen platform, which needs no display.
   set(environment "HARBRANE_VIEW=none")

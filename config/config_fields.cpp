@@ -6,19 +6,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/mail_address.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
 #include "wizard/check_support.h"
-#include "wizard/field_checks.h"
 
 const char16_t* const gszCharCode[kCharCodeCount] = {u"us-ascii", u"iso-2022-jp", u"iso-8859-1"};
 
 namespace {
 
-constexpr size_t kUrlLength = 256;
-constexpr size_t kProxyLength = 256;
 constexpr size_t kIppCredentialLength = 64;
-constexpr size_t kDestAddrLength = 200;
 constexpr size_t kSmtpCredentialLength = 256;
 
 // A decimal number of at most `digits` digits from low to high inclusive.
@@ -32,12 +29,6 @@ bool ParseDecimal(const std::u16string& text, size_t digits, DWORD low, DWORD hi
   if (number < low || number > high) return false;
   *value = number;
   return true;
-}
-
-// Not empty, at most length long, no character of the set and no control character.
-bool IsFreeText(const std::u16string& text, const char16_t* set, size_t length) {
-  return !text.empty() && text.size() <= length &&
-         text.find_first_of(set) == std::u16string::npos && HasNoControlCharacter(text);
 }
 
 FieldRefusal Refuse(const char16_t* key, int control) {
@@ -153,17 +144,12 @@ FieldRefusal CheckRawFields(const ConfigFields& fields, PortCopies* copies) {
 
 FieldRefusal CheckIppConnectionFields(const ConfigFields& fields, PortCopies* copies) {
   IppPort& ipp = copies->ipp;
-  std::u16string url = fields.Text(IDC_CFG_URL);
-  if (url.size() > kUrlLength) return Refuse(u"INVALID_URI", IDC_CFG_URL);
-  CopyWide(ipp.url, std::size(ipp.url), url);
-  if (!IppUrlToServerInfo(&ipp)) return Refuse(u"INVALID_URI", IDC_CFG_URL);
+  if (!SetIppPrinterUrl(&ipp, fields.Text(IDC_CFG_URL))) return Refuse(u"INVALID_URI", IDC_CFG_URL);
   if (FieldRefusal refusal = CheckTimeoutField(fields, &copies->port)) return refusal;
   ipp.useProxy = fields.Checked(IDC_CFG_USE_PROXY) ? 1 : 0;
   if (ipp.useProxy) {
     std::u16string proxy = fields.Text(IDC_CFG_PROXY);
-    if (proxy.empty() || proxy.size() > kProxyLength || !HasNoControlCharacter(proxy)) {
-      return Refuse(u"INVALID_PROXYNAME", IDC_CFG_PROXY);
-    }
+    if (!IsIppProxyName(proxy)) return Refuse(u"INVALID_PROXYNAME", IDC_CFG_PROXY);
     CopyWide(ipp.proxyName, std::size(ipp.proxyName), proxy);
     WORD proxyPort = 0;
     if (!ParseTcpPort(fields.Text(IDC_CFG_TCP_PORT), &proxyPort)) {
@@ -213,21 +199,13 @@ FieldRefusal CheckAdvancedFields(const ConfigFields& fields, PortCopies* copies)
 FieldRefusal CheckSmtpAddressFields(const ConfigFields& fields, PortCopies* copies) {
   SmtpPort& smtp = copies->smtp;
   std::u16string dest = fields.Text(IDC_CFG_DEST_ADDR);
-  // Semicolons separate the addresses; nothing but them names no one to send to.
-  if (dest.find_first_not_of(u';') == std::u16string::npos ||
-      !IsFreeText(dest, kPrinterAddrChars, kDestAddrLength)) {
-    return Refuse(u"INVALIDTOADDR", IDC_CFG_DEST_ADDR);
-  }
+  if (!IsPrinterAddressList(dest)) return Refuse(u"INVALIDTOADDR", IDC_CFG_DEST_ADDR);
   CopyWide(smtp.destAddr, std::size(smtp.destAddr), dest);
   std::u16string sender = fields.Text(IDC_CFG_SENDER_ADDR);
-  if (!IsFreeText(sender, kSenderAddrChars, std::size(smtp.senderAddr) - 1)) {
-    return Refuse(u"INVALID_FROMADDR", IDC_CFG_SENDER_ADDR);
-  }
+  if (!IsSenderAddressText(sender)) return Refuse(u"INVALID_FROMADDR", IDC_CFG_SENDER_ADDR);
   CopyWide(smtp.senderAddr, std::size(smtp.senderAddr), sender);
   std::u16string server = fields.Text(IDC_CFG_SERVER);
-  if (!IsFreeText(server, kServerChars, std::size(smtp.serverName) - 1)) {
-    return Refuse(u"INVALID_SERVNAME", IDC_CFG_SERVER);
-  }
+  if (!IsServerNameText(server)) return Refuse(u"INVALID_SERVNAME", IDC_CFG_SERVER);
   CopyWide(smtp.serverName, std::size(smtp.serverName), server);
   smtp.coverPage = fields.Checked(IDC_CFG_COVER_PAGE) ? 1 : 0;
   smtp.recvConf = fields.Checked(IDC_CFG_RECV_CONF) ? 1 : 0;

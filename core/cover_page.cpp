@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/mail_address.h"
 #include "core/registry_store.h"
 #include "core/resource_dialogs.h"
 #include "core/retry.h"
@@ -37,13 +38,10 @@ constexpr int kSaveBox = 306;
 constexpr int kSubjectField = 327;
 constexpr int kBodyField = 328;
 
-constexpr int kSenderLimit = 64;
-constexpr int kDestLimit = 200;
+constexpr int kSenderLimit = int(kSenderAddrLength);
+constexpr int kDestLimit = int(kPrinterAddrLength);
 constexpr int kSubjectLimit = 65;
 constexpr int kBodyLimit = 998;
-
-// Characters no mail address may hold (the semicolon separates several destinations).
-constexpr char16_t kForbiddenAddressCharacters[] = u"\" (),:;<>?\\|";
 
 IniPort* DialogPort(HWND dialog) {
   return reinterpret_cast<IniPort*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -77,20 +75,9 @@ void InitCoverPageProc(HWND dialog, IniPort* port) {
 
 }  // namespace
 
-bool IsMailAddressText(std::u16string_view text, bool allowSemicolon) {
-  if (text.empty()) return false;
-  for (char16_t c : text) {
-    if (c == u';' && allowSemicolon) continue;
-    if (std::u16string_view(kForbiddenAddressCharacters).find(c) != std::u16string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
 CoverPageRefusal CheckCoverPageValues(const CoverPageValues& values) {
-  if (!IsMailAddressText(values.senderAddr, false)) return CoverPageRefusal::kSender;
-  if (!IsMailAddressText(values.destAddr, true)) return CoverPageRefusal::kDestination;
+  if (!IsSenderAddressText(values.senderAddr)) return CoverPageRefusal::kSender;
+  if (!IsPrinterAddressList(values.destAddr)) return CoverPageRefusal::kDestination;
   return CoverPageRefusal::kNone;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dialog_test_support.h"
+#include "core/mail_address.h"
 #include "core/port_list.h"
 #include "core/retry.h"
 #include "email/smtp_port.h"
@@ -179,22 +180,33 @@ TEST_F(Prompts, CoverPageRefusesABadAddressAndPointsAtIt) {
   EXPECT_EQ(std::u16string(Smtp()->destAddr), u"printer@example.test");
 }
 
-TEST(CoverPageValues, AddressCharacters) {
-  for (char16_t c : std::u16string(u"\" (),:;<>?\\|")) {
+TEST(CoverPageValues, AddressesAreCheckedAsThePortKeepsThem) {
+  for (char16_t c : std::u16string(kSenderAddrChars)) {
     std::u16string address = std::u16string(u"a") + c + u"b@x.test";
-    EXPECT_FALSE(IsMailAddressText(address, false)) << int(c);
-    EXPECT_EQ(IsMailAddressText(address, true), c == u';') << int(c);
+    EXPECT_EQ(CheckCoverPageValues({address, u"p@x.test", u"", u"", false}),
+              CoverPageRefusal::kSender)
+        << int(c);
+    EXPECT_EQ(CheckCoverPageValues({u"me@x.test", address, u"", u"", false}),
+              c == u';' ? CoverPageRefusal::kNone : CoverPageRefusal::kDestination)
+        << int(c);
   }
-  EXPECT_TRUE(IsMailAddressText(u"first.last+tag@x.test", false));
-  EXPECT_FALSE(IsMailAddressText(u"", true));
-
-  CoverPageValues values{u"me@x.test", u"p1@x.test;p2@x.test", u"", u"", false};
-  EXPECT_EQ(CheckCoverPageValues(values), CoverPageRefusal::kNone);
-  values.senderAddr = u"me;you@x.test";
-  EXPECT_EQ(CheckCoverPageValues(values), CoverPageRefusal::kSender);
-  values.senderAddr = u"me@x.test";
-  values.destAddr = u"p1@x.test, p2@x.test";
-  EXPECT_EQ(CheckCoverPageValues(values), CoverPageRefusal::kDestination);
+  struct Case {
+    const char16_t* sender;
+    const char16_t* dest;
+    CoverPageRefusal refusal;
+  } cases[] = {
+      {u"me@x.test", u"p1@x.test;p2@x.test", CoverPageRefusal::kNone},
+      {u"", u"p@x.test", CoverPageRefusal::kSender},
+      // A line break would begin a header line of its own.
+      {u"me@x.test\r\nall@x.test", u"p@x.test", CoverPageRefusal::kSender},
+      {u"me@x.test", u"p@x.test\nall@x.test", CoverPageRefusal::kDestination},
+      {u"me@x.test", u";;", CoverPageRefusal::kDestination},
+      {u"me@x.test", u"", CoverPageRefusal::kDestination},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckCoverPageValues({c.sender, c.dest, u"", u"", false}), c.refusal)
+        << Utf8FromWide(c.sender) << " / " << Utf8FromWide(c.dest);
+  }
 }
 
 // The policy answers; the robot only watches.

@@ -109,9 +109,7 @@ struct CoverPageValues {
 };
 // Which field the cover page refuses.
 enum class CoverPageRefusal { kNone, kSender, kDestination };
-// A mail address text: non-empty and free of the characters " space ( ) , : ; < > ? \ |
-// (the semicolon is allowed when several addresses may be given).
-bool IsMailAddressText(std::u16string_view text, bool allowSemicolon);
+// The sender's address and the printer's addresses as a port keeps them (core/mail_address.h).
 CoverPageRefusal CheckCoverPageValues(const CoverPageValues& values);
 // Stores checked values in the port's e-mail settings (cut to the fields' sizes) and, when
 // values.save is set, writes "SenderAddr" and "DestAddr" into the port's existing key.

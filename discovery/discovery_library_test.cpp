@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "testing/run_program.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -52,10 +53,13 @@ void ExpectListWorks(const DiscoveryListFunctions& list) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(std::memcmp(entry->mac, kMac.data(), 6), 0);
   EXPECT_TRUE(list.FindFromKeyList(kMac.data()));
+  // No avahi-daemon answers on this bus: the channel stays closed.
+  TempDir dir;
+  ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str());
   EXPECT_EQ(list.CloseSockMFP(), kChannelSuccess);
   EXPECT_EQ(list.SetASyncEventMFP(nullptr, kEventsByCallback, nullptr), kChannelSuccess);
-  EXPECT_EQ(list.OpenSockMFP(nullptr), kChannelSuccess);
-  EXPECT_EQ(list.SendDiscoverMFP(nullptr, nullptr), kChannelSuccess);
+  EXPECT_EQ(list.OpenSockMFP(nullptr), kChannelFailure);
+  EXPECT_EQ(list.SendDiscoverMFP(nullptr, nullptr), kChannelFailure);
   EXPECT_EQ(list.CloseSockMFP(), kChannelSuccess);
   EXPECT_TRUE(list.ReleaseList());
   EXPECT_FALSE(list.FindFromKeyList(kMac.data()));

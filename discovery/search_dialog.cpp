@@ -174,6 +174,9 @@ INT_PTR SearchProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TOVSRCH_ASYNC:
       OnSocketMessage(dialog, wParam, lParam);
       return TRUE;
+    case WM_TOVSRCH_DEVICE:
+      nsTovSrchMsgDevice(dialog);
+      return TRUE;
     case WM_NOTIFY:
       return OnNotify(dialog, reinterpret_cast<const NMHDR*>(lParam));
     case WM_DRAWITEM:

@@ -171,9 +171,22 @@ TEST_F(SearchDialog, BasisAndColumnWidthsAreKeptAndCancelStillStoresTheBasis) {
   EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 3, 0), 61);
   SendMessageW(list, LVM_SETCOLUMNWIDTH, 2, 77);
 
+  // A printer that the discovery library reports on a thread of its own (here the test's)
+  // becomes a row of the dialog's thread, with the service's port.
+  DiscoveredDevice printer{};
+  std::strcpy(printer.name, "Lab printer");
+  const BYTE mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30}, address[4] = {192, 0, 2, 20};
+  std::memcpy(printer.mac, mac, 6);
+  std::memcpy(printer.address, address, 4);
+  Recieved(kDeviceFoundEvent, 0, &printer, dialog, 0, DWORD(AF_INET) | DWORD(htons(631)) << 16);
+  ASSERT_TRUE(robot_.WaitUntil([&] { return robot_.IsEnabled(dialog, IDOK); }));
+  EXPECT_EQ(
+      robot_.Row(dialog, kServerListId, 0),
+      (std::vector<std::u16string>{u"192.0.2.20", u"Lab printer", u"02:00:5E:10:20:30", u""}));
+
   // Search deletes the rows; OK waits for the next one.
   Reply(StandardReplyOf(Server("one", "", 9, "192.0.2.9")));
-  ASSERT_TRUE(robot_.WaitUntil([&] { return robot_.IsEnabled(dialog, IDOK); }));
+  ASSERT_TRUE(robot_.WaitUntil([&] { return robot_.Items(dialog, kServerListId).size() == 2; }));
   ASSERT_TRUE(robot_.Click(dialog, 281));
   EXPECT_TRUE(robot_.Items(dialog, kServerListId).empty());
   EXPECT_FALSE(robot_.IsEnabled(dialog, IDOK));

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -349,10 +351,58 @@ int TakeSearchReply(const BYTE* datagram, int length, BYTE* buffer) {
   return kind;
 }
 
+namespace {
+
+// A device that the library reported on a thread other than its window's, kept until that
+// window's thread takes it.
+struct PendingDevice {
+  HWND window;
+  DiscoveredDevice device;
+  DWORD address;
+};
+
+// At most as many as the list has rows; the library reports each device once a search.
+std::mutex gPendingLock;
+std::deque<PendingDevice> gPending;  // GUARDED_BY gPendingLock
+
+void DropPending(HWND window) {
+  std::lock_guard<std::mutex> lock(gPendingLock);
+  std::erase_if(gPending,
+                [window](const PendingDevice& p) { return !window || p.window == window; });
+}
+
+// The callback's steps for a device, on its window's thread.
+void InsertDevice(HWND window, const DiscoveredDevice& info, DWORD address) {
+  if (const DiscoveryListFunctions* library = GetDiscoveryList()) {
+    if (DeviceListEntry* entry = library->NewList(info.mac)) {
+      std::memcpy(entry->mac, info.mac, 6);
+      std::strncpy(entry->name, info.name, sizeof(entry->name));
+      std::memcpy(entry->address, info.address, 4);
+      std::memcpy(entry->firstValue, info.firstValue, 4);
+      std::memcpy(entry->secondValue, info.secondValue, 4);
+    }
+  }
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  BYTE reply[kExtendedReplySize] = {};
+  std::memcpy(reply + kExtAddress, info.address, 4);
+  std::strncpy(reinterpret_cast<char*>(reply + kExtSecondName), info.name, 16);
+  std::memcpy(reply + kExtMac, info.mac, 6);
+  // The sender: the family in the low 16 bits, the port (network order) in the high ones.
+  sockaddr_in from{};
+  from.sin_family = sa_family_t(address & 0xFFFF);
+  from.sin_port = in_port_t(address >> 16);
+  SendTo_TovInsertPrintServersEx(window, reply, &from);
+  SetCursor(previous);
+}
+
+}  // namespace
+
 void nsTovSrchCloseSock() {
   CloseSearchSocket(&udp_sock);
   CloseSearchSocket(&ipx_sock);
   if (const DiscoveryListFunctions* library = GetDiscoveryList()) library->CloseSockMFP();
+  // Devices reported before the close and not yet taken are lost with the search's replies.
+  DropPending(nullptr);
 }
 
 void ReplyTextToWide(const BYTE* field, int size, char16_t out[16]) {
@@ -374,27 +424,36 @@ void ReplyTextToField(const BYTE* field, int size, char16_t* out, int capacity) 
 
 LONG Recieved(DWORD event, DWORD, const DiscoveredDevice* info, HWND window, DWORD, DWORD address) {
   if ((event & 0xFFFF) != kDeviceFoundEvent || !info) return 0;
-  if (const DiscoveryListFunctions* library = GetDiscoveryList()) {
-    if (DeviceListEntry* entry = library->NewList(info->mac)) {
-      std::memcpy(entry->mac, info->mac, 6);
-      std::strncpy(entry->name, info->name, sizeof(entry->name));
-      std::memcpy(entry->address, info->address, 4);
-      std::memcpy(entry->firstValue, info->firstValue, 4);
-      std::memcpy(entry->secondValue, info->secondValue, 4);
+  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    InsertDevice(window, *info, address);
+    return 0;
+  }
+  // Another thread (the library's) never waits on the window's: the device is kept for it
+  // and the window told. A window that is gone gets nothing.
+  {
+    std::lock_guard<std::mutex> lock(gPendingLock);
+    if (gPending.size() >= size_t(kMaxServerRows)) return 0;
+    gPending.push_back({window, *info, address});
+  }
+  if (!PostMessageW(window, WM_TOVSRCH_DEVICE, 0, 0)) DropPending(window);
+  return 0;
+}
+
+int nsTovSrchMsgDevice(HWND window) {
+  std::vector<PendingDevice> taken;
+  {
+    std::lock_guard<std::mutex> lock(gPendingLock);
+    for (auto p = gPending.begin(); p != gPending.end();) {
+      if (p->window == window) {
+        taken.push_back(*p);
+        p = gPending.erase(p);
+      } else {
+        ++p;
+      }
     }
   }
-  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  BYTE reply[kExtendedReplySize] = {};
-  std::memcpy(reply + kExtAddress, info->address, 4);
-  std::strncpy(reinterpret_cast<char*>(reply + kExtSecondName), info->name, 16);
-  std::memcpy(reply + kExtMac, info->mac, 6);
-  // The sender: the family in the low 16 bits, the port (network order) in the high ones.
-  sockaddr_in from{};
-  from.sin_family = sa_family_t(address & 0xFFFF);
-  from.sin_port = in_port_t(address >> 16);
-  SendTo_TovInsertPrintServersEx(window, reply, &from);
-  SetCursor(previous);
-  return 0;
+  for (const PendingDevice& p : taken) InsertDevice(window, p.device, p.address);
+  return int(taken.size());
 }
 
 DWORD nsCallLanScout(void* parameter) {

@@ -2,7 +2,8 @@
 // it) to the local network and to the user's broadcast addresses, the replies received as
 // window messages of the owning dialog and checked, and the discovery list library's channel
 // beside it. One search at a time, owned by one dialog; every function runs on that
-// dialog's thread, except the short-lived thread of nsCallLanScout.
+// dialog's thread, except the short-lived thread of nsCallLanScout and Recieved, which the
+// library calls on its own thread and which hands the device to the dialog's thread.
 #pragma once
 
 #include <netinet/in.h>
@@ -12,9 +13,12 @@
 #include "platform/win_types.h"
 
 // Window messages: a socket of the search is readable (wParam the socket, lParam the event),
-// and the IPX sensing program has ended (wParam 0, lParam its exit code).
+// the IPX sensing program has ended (wParam 0, lParam its exit code), and the discovery
+// library reported devices on its own thread (wParam and lParam 0; nsTovSrchMsgDevice takes
+// them).
 constexpr UINT WM_TOVSRCH_ASYNC = WM_USER + 50;
 constexpr UINT WM_LANSCOUT_END = WM_USER + 51;
+constexpr UINT WM_TOVSRCH_DEVICE = WM_USER + 52;
 
 // Search flags.
 constexpr DWORD kSearchSensedIpx = 0x001;    // read "IPXNetWorks"; with IPX, start LANSCOUT
@@ -112,12 +116,20 @@ int ClassifySearchReply(const BYTE* datagram, int length);
 // The reply of a received datagram into buffer (kReplyBufferSize bytes, zero past the
 // datagram), and its kind; buffer is left alone for kNoReply.
 int TakeSearchReply(const BYTE* datagram, int length, BYTE* buffer);
-// Closes the sockets where open and the library's channel.
+// Closes the sockets where open and the library's channel; devices reported before and not
+// yet taken by nsTovSrchMsgDevice are dropped.
 void nsTovSrchCloseSock();
 // The library's callback: a device found becomes an extended reply of the owning window's
-// search list.
+// search list (the device list's entry filled, the wait cursor shown meanwhile). Called on
+// the window's thread, it does so at once; on another thread it keeps a copy of the device
+// (at most kMaxServerRows wait), posts WM_TOVSRCH_DEVICE to the window and returns without
+// waiting on the window's thread, so the library may end its thread while the window's
+// thread waits for that.
 LONG Recieved(DWORD event, DWORD reserved, const DiscoveredDevice* info, HWND window,
               DWORD reserved2, DWORD address);
+// For message WM_TOVSRCH_DEVICE: the devices kept for the window go into its list as the
+// callback puts them there. The number taken.
+int nsTovSrchMsgDevice(HWND window);
 // The IPX sensing program's thread: runs "szLanScoutPathname szAppIniFilename", reads the
 // sensed networks again and sends WM_LANSCOUT_END to the window.
 DWORD nsCallLanScout(void* window);

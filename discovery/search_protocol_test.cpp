@@ -1,7 +1,8 @@
 // Tests of the print-server search: the search INI and its limits, the requests, which
 // datagrams count as replies, the IPX channel that this kernel lacks, the IPX sensing
-// program's thread, and whole searches in a network of namespaces with print-server
-// responders on the local segment and behind a router.
+// program's thread, and devices that the discovery library reports on its own thread. Whole
+// searches in a network of namespaces are in search_network_test.cpp and
+// dns_sd_network_test.cpp.
 #include "discovery/search_protocol.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "discovery/search_test_support.h"
@@ -192,6 +194,50 @@ TEST(SearchChannels, IpxFailsCleanlyAndTheSearchGoesOnOverUdp) {
   EXPECT_EQ(nsSendIpxSearch(owner), 0);  // every IPX send fails, nothing breaks
   nsTovSrchCloseSock();
   EXPECT_EQ(udp_sock, INVALID_SOCKET);
+  DestroyWindow(owner);
+}
+
+// The library reports devices on a thread of its own. The reporting thread never waits on
+// the window's (which may be waiting for that thread to end); the device reaches the list on
+// the window's thread, and one still waiting at the close is lost with the search.
+TEST(SearchChannels, DevicesReportedOnAnotherThreadReachTheListOnTheWindowsThread) {
+  Heard heard;
+  HWND owner = CreateSearchOwner(&heard);
+  auto device = [](BYTE last) {
+    DiscoveredDevice d{};
+    std::memcpy(d.name, "Lab printer of f", 16);  // no terminator
+    const BYTE mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, last};
+    std::memcpy(d.mac, mac, 6);
+    const BYTE address[4] = {10, 61, 0, last};
+    std::memcpy(d.address, address, 4);
+    return d;
+  };
+  const DWORD from = DWORD(AF_INET) | DWORD(htons(631)) << 16;
+  DiscoveredDevice first = device(2), late = device(3), here = device(4);
+
+  // This thread serves no messages until the reporter has ended.
+  std::thread([&] { Recieved(kDeviceFoundEvent, 0, &first, owner, 0, from); }).join();
+  EXPECT_EQ(CountRows(owner), 0);
+  ASSERT_TRUE(PumpMessages([&] { return CountRows(owner) == 1; }, 30000));
+  std::vector<PrintServerInfo> servers = ListedServers(owner);
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(Utf8FromWide(servers[0].ip), "10.61.0.2");
+  EXPECT_EQ(Utf8FromWide(servers[0].secondName), "Lab printer of ");
+  EXPECT_EQ(servers[0].port, 631);
+  EXPECT_EQ(servers[0].kind, kKnownFromExtended);
+  EXPECT_EQ(std::memcmp(servers[0].mac, first.mac, 6), 0);
+
+  std::thread([&] { Recieved(kDeviceFoundEvent, 0, &late, owner, 0, from); }).join();
+  nsTovSrchCloseSock();
+  // On the window's own thread a device goes in at once.
+  Recieved(kDeviceFoundEvent, 0, &here, owner, 0, from);
+  EXPECT_EQ(CountRows(owner), 2);
+  // The late device's message comes and brings nothing.
+  ASSERT_TRUE(PumpMessages([&] { return heard.deviceMessages == 2; }, 30000));
+  EXPECT_EQ(heard.devices, 1);
+  servers = ListedServers(owner);
+  ASSERT_EQ(servers.size(), 2u);
+  for (const PrintServerInfo& s : servers) EXPECT_NE(s.mac[5], late.mac[5]);
   DestroyWindow(owner);
 }
 

@@ -26,6 +26,8 @@ namespace searchtest {
 // What the owning window heard.
 struct Heard {
   std::vector<int> kinds;  // of each socket message
+  int deviceMessages = 0;  // telling of devices the discovery library reported on its thread
+  int devices = 0;         // those devices, taken into the list
   int lanScoutEnds = 0;
   LPARAM lanScoutCode = -1;
 };
@@ -54,6 +56,10 @@ inline INT_PTR SearchOwnerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (kind == kExtendedReply) TovInsertPrintServersEx(dialog, reply, &from);
       return TRUE;
     }
+    case WM_TOVSRCH_DEVICE:
+      ++heard->deviceMessages;
+      heard->devices += nsTovSrchMsgDevice(dialog);
+      return TRUE;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMLISTVIEW*>(lParam);
       if (header->hdr.code == LVN_DELETEITEM) FreeSplMem(reinterpret_cast<void*>(header->lParam));

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <cwchar>
 
+#include "core/host_address.h"
 #include "core/registry_store.h"
 #include "discovery/search_list.h"
 #include "discovery/search_protocol.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "uitext/ini_text.h"
-#include "wizard/field_checks.h"
 
 const DlgLayoutRow gDlgSegment[kDlgSegmentRows] = {
     {0, u"TITLE", u"SEGMENT", 0, 0, 532, 289},

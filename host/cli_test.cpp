@@ -182,6 +182,12 @@ TEST_F(Cli, RefusalsNameTheProblemAndChangeNothing) {
       {{"add-port", "lpr", "--name", "L", "--host", "-1", "--queue", "lp"}, "bad host"},
       {{"add-port", "raw", "--name", "R", "--host", "a b"}, "bad host"},
       {{"add-port", "raw", "--name", "R", "--host", "x..y"}, "bad host"},
+      // Dotted addresses the wizard refuses: 010 would reach 8 through the resolver.
+      {{"add-port", "raw", "--name", "R", "--host", "010.0.0.5"}, "read as octal"},
+      {{"add-port", "lpr", "--name", "L", "--host", "192.168.1.010", "--queue", "lp"},
+       "read as octal"},
+      {{"add-port", "raw", "--name", "R", "--host", "255.255.255.255"}, "broadcast"},
+      {{"add-port", "raw", "--name", "R", "--host", "224.0.0.1"}, "multicast"},
       {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--proxy", "-p:3128"}, "bad proxy"},
       {{"add-port", "raw", "--name", "R", "--host", "h", "--user", "u"}, "--user is for ipp"},
       {{"add-port", "ipp", "--name", "I", "--url", "ipp://h/", "--user", "a:b"}, "bad user name"},

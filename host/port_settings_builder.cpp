@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/host_address.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
 
@@ -66,14 +67,23 @@ bool CopyOption(const CommandLine& line, const std::string& name, bool required,
   return true;
 }
 
-// Copies --host, which must be a host name or an address.
+// Copies --host, which must be a host name or an address; a dotted address as the wizard
+// takes it.
 bool CopyHost(const CommandLine& line, char16_t* field, size_t capacity, std::string* error) {
   if (!CopyOption(line, "host", true, field, capacity, error)) return false;
   std::string host = *GetOption(line, "host");
-  if (IsHostNameOrAddress(host)) return true;
-  *error = "bad host \"" + host +
-           "\" (a host name or an IP address, without a port: give the port with --port-num)";
-  return false;
+  if (!IsHostNameOrAddress(host)) {
+    *error = "bad host \"" + host +
+             "\" (a host name or an IP address, without a port: give the port with --port-num)";
+    return false;
+  }
+  if (JudgeDottedAddress(field) == DottedAddress::kRefused) {
+    *error = "bad host \"" + host +
+             "\" (an address with a leading zero in a part, which would be read as octal, or a "
+             "broadcast or multicast address)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ BOOL IppGetRegPort(IniPort* port, HKEY key);
 // brackets ("ipp://[::1]:631/ipp") is stored without the brackets ("::1"), the form the
 // resolver takes. On failure host and path are empty.
 BOOL IppUrlToServerInfo(IppPort* settings);
+// The longest printer URL and proxy host a port keeps.
+constexpr size_t kIppUrlLength = 256;
+constexpr size_t kIppProxyNameLength = 256;
+// Takes url as the port's printer URL: TRUE when it is at most 256 characters and
+// IppUrlToServerInfo understands it. A URL that fits is copied into settings even when it is
+// refused.
+BOOL SetIppPrinterUrl(IppPort* settings, std::u16string_view url);
+// A proxy host a port can keep: not empty, at most 256 characters and no control character
+// (the host goes into the lines of every request).
+bool IsIppProxyName(std::u16string_view name);
 // The system's proxy-enable value after storing its host and port; 0 when none.
 DWORD IppGetProxyFromIE(IppPort* settings);
 // Picks the proxy out of a ProxyServer text: the whole text when it holds no "=", else the

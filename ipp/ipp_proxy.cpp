@@ -1,4 +1,4 @@
-// The proxy of an IPP port taken from the user's Internet settings.
+// The proxy of an IPP port: taken from the user's Internet settings, and which hosts it keeps.
 #include <string>
 #include <string_view>
 
@@ -70,4 +70,8 @@ DWORD IppGetProxyFromIE(IppPort* settings) {
   CopyWide(settings->proxyName, std::size(settings->proxyName), name);
   settings->proxyPort = port;
   return enable;
+}
+
+bool IsIppProxyName(std::u16string_view name) {
+  return !name.empty() && name.size() <= kIppProxyNameLength && HasNoControlCharacter(name);
 }

@@ -1,4 +1,5 @@
-// Splitting an IPP port's URL into the server's host, path and port.
+// Splitting an IPP port's URL into the server's host, path and port, and taking a URL.
+#include <iterator>
 #include <string_view>
 
 #include "core/registry_store.h"
@@ -88,4 +89,10 @@ BOOL IppUrlToServerInfo(IppPort* settings) {
   settings->serverPort = port;
   settings->secure = known->secure;
   return TRUE;
+}
+
+BOOL SetIppPrinterUrl(IppPort* settings, std::u16string_view url) {
+  if (url.size() > kIppUrlLength) return FALSE;
+  CopyWide(settings->url, std::size(settings->url), url);
+  return IppUrlToServerInfo(settings);
 }

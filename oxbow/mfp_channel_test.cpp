@@ -1,9 +1,11 @@
-// Tests of the event channel: the results of opening, sending and closing; nothing reported.
+// Tests of the event channel without a daemon: the results of opening, sending and closing.
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "oxbow/oxbow.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -14,30 +16,26 @@ LONG CountEvent(DWORD, DWORD, const DiscoveredDevice*, HWND, DWORD, DWORD) {
   return 0;
 }
 
-TEST(MfpChannel, SendsOnlyWhileOpen) {
+// Without an avahi-daemon on the system bus the channel does not open, at once, and nothing
+// can be sent; closing still succeeds. (A real daemon is the peer of the search network's
+// DNS-SD test.)
+TEST(MfpChannel, StaysClosedWithoutADaemon) {
+  TempDir dir;
+  ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str());
   int owner = 0;
   HWND window = reinterpret_cast<HWND>(&owner);  // a handle the library only hands back
   const BYTE broadcast[4] = {192, 168, 1, 255};
 
   EXPECT_EQ(CloseSockMFP(), kChannelSuccess);  // a search closes before it opens
-  EXPECT_EQ(SendDiscoverMFP(window, nullptr), kChannelFailure);
-
   EXPECT_EQ(SetASyncEventMFP(window, kEventsByCallback, CountEvent), kChannelSuccess);
-  EXPECT_EQ(OpenSockMFP(window), kChannelSuccess);
-  EXPECT_EQ(SendDiscoverMFP(window, nullptr), kChannelSuccess);
-  EXPECT_EQ(SendDiscoverMFP(window, broadcast), kChannelSuccess);
-  EXPECT_EQ(OpenSockMFP(window), kChannelSuccess);  // open already: stays open
-  EXPECT_EQ(SendDiscoverMFP(window, broadcast), kChannelSuccess);
-
-  EXPECT_EQ(CloseSockMFP(), kChannelSuccess);
-  EXPECT_EQ(SendDiscoverMFP(window, nullptr), kChannelFailure);
-  EXPECT_EQ(CloseSockMFP(), kChannelSuccess);
-
-  // A new search opens it again.
-  EXPECT_EQ(OpenSockMFP(window), kChannelSuccess);
-  EXPECT_EQ(SendDiscoverMFP(window, nullptr), kChannelSuccess);
-  EXPECT_EQ(CloseSockMFP(), kChannelSuccess);
-  EXPECT_EQ(gEvents, 0);  // discovery is not built in yet
+  for (int search = 0; search < 2; ++search) {
+    SCOPED_TRACE(search);
+    EXPECT_EQ(OpenSockMFP(window), kChannelFailure);
+    EXPECT_EQ(SendDiscoverMFP(window, nullptr), kChannelFailure);
+    EXPECT_EQ(SendDiscoverMFP(window, broadcast), kChannelFailure);
+    EXPECT_EQ(CloseSockMFP(), kChannelSuccess);
+  }
+  EXPECT_EQ(gEvents, 0);
 }
 
 TEST(MfpChannel, TakesOnlyTheCallbackMode) {

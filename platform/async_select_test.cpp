@@ -68,12 +68,10 @@ void SendDatagrams(const sockaddr_in& to, int count) {
   close(s);
 }
 
-// Closes the socket, then dispatches what its watcher had queued, so that no message
-// outlives the owner.
-void CloseAndDrain(SOCKET socket, HWND owner) {
+// Closes the socket and destroys its owner; a message its watcher had queued goes with the
+// owner.
+void CloseAndDestroy(SOCKET socket, HWND owner) {
   EXPECT_TRUE(CloseAsyncSocket(socket));
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   DestroyWindow(owner);
 }
 
@@ -93,7 +91,7 @@ TEST_F(AsyncSelect, EachWaitingDatagramReachesTheOwnerAsItsMessage) {
   int before = heard.messages;
   PumpMessages([] { return false; }, 200);
   EXPECT_EQ(heard.messages, before);
-  CloseAndDrain(heard.socket, owner);
+  CloseAndDestroy(heard.socket, owner);
 }
 
 TEST_F(AsyncSelect, AnOwnerThatDoesNotReceiveGetsOneMessageOnly) {
@@ -112,7 +110,7 @@ TEST_F(AsyncSelect, AnOwnerThatDoesNotReceiveGetsOneMessageOnly) {
   char buffer[16];
   ASSERT_GT(RecvFromAsyncSocket(heard.socket, buffer, sizeof(buffer), nullptr, nullptr), 0);
   EXPECT_TRUE(PumpMessages([&] { return heard.datagrams == 199; }, 10000)) << heard.datagrams;
-  CloseAndDrain(heard.socket, owner);
+  CloseAndDestroy(heard.socket, owner);
 }
 
 TEST_F(AsyncSelect, StoppedWatcherPostsNothingAndReceiveNeverBlocks) {
@@ -131,7 +129,7 @@ TEST_F(AsyncSelect, StoppedWatcherPostsNothingAndReceiveNeverBlocks) {
   EXPECT_EQ(heard.messages, 0);
   EXPECT_EQ(WSAAsyncSelect(INVALID_SOCKET, owner, kSocketMessage, FD_READ), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
-  CloseAndDrain(heard.socket, owner);
+  CloseAndDestroy(heard.socket, owner);
 }
 
 }  // namespace

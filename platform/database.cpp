@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -45,27 +46,45 @@ struct Schema {
   std::string sql;
 };
 
-// A recursive lock that a forked child can make anew: the child's copy may be held by a
-// thread that does not exist there, and even the forking thread has a new id in the child,
-// so the copy could not be unlocked.
+// A recursive lock that the fork's thread can give up in the child: the fork holds it (see
+// InstallForkHandlers), and the child's only thread is that one, with the same pthread_t.
+// A recursive pthread mutex could not be unlocked there (it records the kernel's thread id,
+// which is new in the child), and making it anew would leave the hold unended for
+// lock-order checkers, every lock the child takes then seeming to come after this one.
 class DatabaseLock {
  public:
-  DatabaseLock() { Reset(); }
+  DatabaseLock() = default;
   DatabaseLock(const DatabaseLock&) = delete;
   DatabaseLock& operator=(const DatabaseLock&) = delete;
 
-  void lock() { pthread_mutex_lock(&mutex_); }
-  void unlock() { pthread_mutex_unlock(&mutex_); }
-  void Reset() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&mutex_, &attr);
-    pthread_mutexattr_destroy(&attr);
+  void lock() {
+    pthread_t self = pthread_self();
+    // Only the holder finds itself as the owner; depth is touched by the holder alone.
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), self)) {
+      ++depth_;
+      return;
+    }
+    pthread_mutex_lock(&mutex_);
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void unlock() {
+    // After ReleaseInChild, the unlocks of holds taken before the fork are no longer ours.
+    if (!pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self())) return;
+    if (--depth_ > 0) return;
+    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    pthread_mutex_unlock(&mutex_);
+  }
+  // In a forked child, on the fork's thread: ends its hold, however deep.
+  void ReleaseInChild() {
+    depth_ = 1;
+    unlock();
   }
 
  private:
-  pthread_mutex_t mutex_;
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;  // a plain one: unlocked by its holder
+  std::atomic<pthread_t> owner_{};
+  int depth_ = 0;
 };
 
 // Everything below is guarded by gMutex.
@@ -251,8 +270,8 @@ bool RunPragma(sqlite3* db, const char* sql) {
 void InstallForkHandlers() {
   pthread_atfork([] { gMutex.lock(); }, [] { gMutex.unlock(); },
                  [] {
-                   gMutex.Reset();
                    gbInherited = gpDb != nullptr;
+                   gMutex.ReleaseInChild();
                  });
 }
 

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/database.h"
@@ -140,6 +142,28 @@ TEST_F(RegistryProcessTest, ForkedChildWritesWhatTheParentReads) {
   // The child's closing of its inherited connection left the parent's intact.
   EXPECT_EQ(WriteDword(shared.get(), u"AfterChild", 44), ERROR_SUCCESS);
   EXPECT_EQ(IntegrityCheck(), "ok;");
+}
+
+TEST_F(RegistryProcessTest, TheForksHoldOfTheDatabaseEndsInTheChild) {
+  // Here a lock of the caller's is held while the database is used (as a library's loading
+  // reads the install path under its own lock). The fork holds the database's lock while it
+  // runs; in the child that hold must be over, not only made anew: another thread uses the
+  // database at once, and the caller's lock taken there comes after no database lock (else a
+  // lock-order checker sees the caller's lock, then the database's, then the caller's again).
+  std::mutex callers;
+  {
+    std::lock_guard<std::mutex> hold(callers);
+    ASSERT_TRUE(WithDatabase([](sqlite3*) { return true; }));
+  }
+  pid_t child = ForkChild([&] {
+    { std::lock_guard<std::mutex> hold(callers); }
+    int code = 1;
+    std::thread other([&] { code = WithDatabase([](sqlite3*) { return true; }) ? 0 : 2; });
+    other.join();
+    return code;
+  });
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(WaitChild(child), 0);
 }
 
 TEST_F(RegistryProcessTest, KilledWriterKeepsEveryWriteThatReturned) {

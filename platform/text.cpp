@@ -1,4 +1,5 @@
-// Wide (UTF-16) text helpers: lengths, copies, case-insensitive comparison, UTF-8 conversion.
+// Wide (UTF-16) text helpers: lengths, copies, case-insensitive comparison, control characters,
+// UTF-8 conversion.
 #include "platform/text.h"
 
 #include <algorithm>
@@ -125,4 +126,11 @@ std::string Utf8FromWide(std::u16string_view text) {
     }
   }
   return out;
+}
+
+bool HasNoControlCharacter(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
 }

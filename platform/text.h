@@ -1,4 +1,5 @@
-// Wide (UTF-16) text helpers: lengths, copies, case-insensitive comparison, UTF-8 conversion.
+// Wide (UTF-16) text helpers: lengths, copies, case-insensitive comparison, control characters,
+// UTF-8 conversion.
 #pragma once
 
 #include <string>
@@ -33,6 +34,10 @@ inline bool EqualsWideNoCase(std::u16string_view a, std::u16string_view b) {
 
 // The folded form of a whole text, used as the key of case-insensitive indexes.
 std::u16string FoldWide(std::u16string_view text);
+
+// No character below U+0020, nor U+007F: nothing that could end a protocol line or a mail
+// header early.
+bool HasNoControlCharacter(std::u16string_view text);
 
 // UTF-8 <-> UTF-16. Invalid input is replaced by U+FFFD; never fails.
 std::u16string WideFromUtf8(std::string_view text);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsqlite3-dev
           sqlite3 libbenchmark-dev socat lpr cups cups-daemon cups-client time libcap2-bin
           util-linux iproute2 tinyproxy-bin
-          cups-ipp-utils dbus-daemon clang libclang-rt-14-dev
+          cups-ipp-utils dbus-daemon avahi-daemon avahi-utils libavahi-client-dev clang libclang-rt-14-dev
           qt6-base-dev fonts-noto-cjk fonts-dejavu-core
           libssl-dev openssl python3 python3-aiosmtpd
           postfix msmtp swaks)

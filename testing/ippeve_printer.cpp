@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -27,15 +25,14 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
 constexpr const char* kIppEvePrinter = "/usr/sbin/ippeveprinter";
 constexpr auto kStartWait = std::chrono::seconds(30);
 constexpr int kStartTries = 5;
 
-// Spawns program with argv, its standard output into outFd (-1: the log) and standard error
-// appended to log. The child's pid, or -1.
+// Spawns program with argv, its standard output and error appended to log. The child's pid,
+// or -1.
 pid_t Spawn(const char* program, std::vector<std::string> arguments, const std::string& log,
-            int outFd, const std::vector<std::string>& extraEnvironment) {
+            const std::vector<std::string>& extraEnvironment) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -49,11 +46,7 @@ pid_t Spawn(const char* program, std::vector<std::string> arguments, const std::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (outFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-  }
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   pid_t pid = -1;
   if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -81,8 +74,7 @@ bool Running(pid_t pid) {
 IppEvePrinter::IppEvePrinter(const std::string& make, const std::string& model) {
   spool_ = dir_.file("spool");
   mkdir(spool_.c_str(), 0700);
-  if (access(kDbusDaemon, X_OK) != 0 || access(kIppEvePrinter, X_OK) != 0) return;
-  if (!StartBus()) return;
+  if (access(kIppEvePrinter, X_OK) != 0 || !bus_.ok()) return;
   // The port may be taken between the pick and the printer's bind: then another one.
   for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
     WORD port = FreeLoopbackPort();
@@ -91,7 +83,7 @@ IppEvePrinter::IppEvePrinter(const std::string& make, const std::string& model) 
                      {"ippeveprinter", "-r", "off", "-n", "localhost", "-p", std::to_string(port),
                       "-M", make, "-m", model, "-f", "application/pdf,application/postscript", "-c",
                       "/bin/true", "-k", "-d", spool_, "Harbrane Test"},
-                     dir_.file("log"), -1, {"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress_});
+                     dir_.file("log"), {bus_.systemBusEntry()});
     if (printer_ > 0 && StartPrinter(port)) return;
     Stop(&printer_);
   }
@@ -99,7 +91,6 @@ IppEvePrinter::IppEvePrinter(const std::string& make, const std::string& model) 
 
 IppEvePrinter::~IppEvePrinter() {
   Stop(&printer_);
-  Stop(&bus_);
 }
 
 std::string IppEvePrinter::uri() const {
@@ -110,36 +101,7 @@ std::string IppEvePrinter::Log() const {
   std::ifstream in(dir_.file("log"));
   std::stringstream text;
   text << in.rdbuf();
-  return text.str();
-}
-
-bool IppEvePrinter::StartBus() {
-  int address[2];
-  if (pipe2(address, O_CLOEXEC) != 0) return false;
-  std::string socketPath = dir_.file("bus");
-  bus_ = Spawn(kDbusDaemon,
-               {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socketPath,
-                "--print-address=1"},
-               dir_.file("log"), address[1], {});
-  close(address[1]);
-  // The daemon prints its address once it listens.
-  std::string said;
-  Steady::time_point deadline = Steady::now() + kStartWait;
-  while (bus_ > 0 && said.find('\n') == std::string::npos && Steady::now() < deadline) {
-    pollfd entry{address[0], POLLIN, 0};
-    int ready = poll(&entry, 1, 1000);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    char buffer[256];
-    ssize_t got = read(address[0], buffer, sizeof(buffer));
-    if (got <= 0) break;
-    said.append(buffer, size_t(got));
-  }
-  close(address[0]);
-  size_t end = said.find('\n');
-  if (end == std::string::npos) return false;
-  busAddress_ = said.substr(0, end);
-  return true;
+  return bus_.err() + text.str();
 }
 
 bool IppEvePrinter::StartPrinter(WORD port) {

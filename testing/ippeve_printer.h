@@ -6,12 +6,13 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "testing/private_bus.h"
 #include "testing/temp_dir.h"
 
 class IppEvePrinter {
  public:
-  // Starts a private dbus-daemon and ippeveprinter (make and model as given, taking PDF and
-  // PostScript, printing with /bin/true, keeping its spool files: "<job id>-<name>.pdf" or
+  // Starts a private dbus-daemon (a session bus) and ippeveprinter (make and model as given, taking
+  // PDF and PostScript, printing with /bin/true, keeping its spool files: "<job id>-<name>.pdf" or
   // ".ps") listening on localhost, and waits until it accepts
   // connections. ok() is false when either program is missing or did not come up.
   IppEvePrinter(const std::string& make, const std::string& model);
@@ -29,14 +30,12 @@ class IppEvePrinter {
   std::string Log() const;
 
  private:
-  bool StartBus();
   bool StartPrinter(WORD port);
   void Stop(pid_t* pid);
 
   TempDir dir_;
   std::string spool_;
-  std::string busAddress_;
-  pid_t bus_ = -1;
+  PrivateBus bus_{PrivateBus::Policy::kSession};
   pid_t printer_ = -1;
   WORD port_ = 0;
 };

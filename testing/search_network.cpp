@@ -36,12 +36,16 @@ bool NewNamespace(int* fd, std::string* error) {
   return true;
 }
 
-std::string Path(int fd) {
+}  // namespace
+
+std::string NamespacePath(int fd) {
   return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
 }
 
+namespace {
+
 std::string In(int fd, const std::string& commands) {
-  return "nsenter --net=" + Path(fd) + " sh -c '" + commands + "'";
+  return "nsenter --net=" + NamespacePath(fd) + " sh -c '" + commands + "'";
 }
 
 }  // namespace
@@ -66,8 +70,9 @@ bool BuildSearchNetwork(SearchNetwork* n, std::string* error) {
                {n->router, "sr", "10.61.0.254"}};
   for (const Port& p : ports) {
     std::string here = std::string(p.name) + "0", there = std::string(p.name) + "1";
-    if (!Run("ip link add " + here + " type veth peer name " + there + " netns " + Path(p.ns) +
-                 " && ip link set " + here + " master sb0 && ip link set " + here + " up",
+    if (!Run("ip link add " + here + " type veth peer name " + there + " netns " +
+                 NamespacePath(p.ns) + " && ip link set " + here + " master sb0 && ip link set " +
+                 here + " up",
              error) ||
         !Run(In(p.ns, "ip link set lo up && ip addr add " + p.address + "/24 dev " + there +
                           " && ip link set " + there + " up && ip route add default via " +
@@ -80,7 +85,7 @@ bool BuildSearchNetwork(SearchNetwork* n, std::string* error) {
   if (!Run("ip route add default via 10.61.0.254 dev sb0", error)) return false;
   // The router and the remote segment; directed broadcasts are forwarded onto it.
   std::string routerSide = "ip link set lo up && ip link add rr0 type veth peer name rr1 netns " +
-                           Path(n->remote) +
+                           NamespacePath(n->remote) +
                            " && ip addr add 10.62.0.1/24 dev rr0 && ip link set rr0 up"
                            " && ip route replace default via " +
                            kSearchHostAddress +

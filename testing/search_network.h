@@ -20,5 +20,12 @@ struct SearchNetwork {
   int remote = -1;
 };
 
+// The path of a host's namespace descriptor for nsenter and ip ("/proc/<pid>/fd/<fd>").
+std::string NamespacePath(int fd);
+// The hosts' interfaces on the local segment: the searching host's bridge, and the veth ends
+// inside print-server hosts A and B.
+inline constexpr char kSearchHostInterface[] = "sb0";
+inline constexpr char kLocalServerAInterface[] = "sa1";
+inline constexpr char kLocalServerBInterface[] = "sc1";
 // Makes the hosts and links. Call after EnterPrivateNetwork, single-threaded.
 bool BuildSearchNetwork(SearchNetwork* network, std::string* error);

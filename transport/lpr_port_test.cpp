@@ -20,7 +20,9 @@
 #include "platform/clock.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "testing/child_process.h"
 #include "testing/fault_peer.h"
+#include "testing/private_namespaces.h"
 #include "testing/scoped_env.h"
 #include "transport/lpr_internal.h"
 #include "transport/lpr_test_support.h"
@@ -142,7 +144,12 @@ class StallingLpd {
   std::string data_;
 };
 
-class LprExchangeTest : public LprJobTest {};
+class LprExchangeTest : public LprJobTest {
+ protected:
+  // Three jobs from source port 731: each one's source port and the counter after it, or
+  // what went wrong.
+  std::string JobsFromPort731();
+};
 
 TEST_F(LprExchangeTest, SendsTheDataFileFirstAndTheControlFileLast) {
   FaultPeer peer(LpdScript(WholeJobScript()));
@@ -369,23 +376,43 @@ TEST_F(LprExchangeTest, TimeOutKeepsTheConnectionAndTheTransferResumes) {
   EXPECT_TRUE(received == data);  // every byte exactly once, in order
 }
 
-TEST_F(LprExchangeTest, SourcePortCounterContinuesAt721After731) {
+std::string LprExchangeTest::JobsFromPort731() {
   FaultPeer peer(LpdScript(WholeJobScript()));
-  ASSERT_TRUE(peer.ok());
+  if (!peer.ok()) return "the LPD peer did not start";
   UseServerPort(peer.port());
   SetLprSourcePortCounter(731);
-  const WORD expected[] = {731, 721, 722};
+  std::string used;
   for (DWORD job = 0; job < 3; ++job) {
-    SCOPED_TRACE(job);
     IniPort* port = MakePort();
     StartJob(port, job, 1, nullptr);
-    ASSERT_TRUE(LprOut(port, reinterpret_cast<const BYTE*>("z"), 1, nullptr));
-    EXPECT_EQ(LocalPort(port->socket), expected[job]);
-    EXPECT_EQ(GetLprSourcePortCounter(), expected[job] + 1);
-    ASSERT_TRUE(LprEndData(port));
+    if (!LprOut(port, reinterpret_cast<const BYTE*>("z"), 1, nullptr)) return "job not sent";
+    used += std::to_string(LocalPort(port->socket)) + "->" +
+            std::to_string(GetLprSourcePortCounter()) + " ";
+    if (!LprEndData(port)) return "job not ended";
     RemovePort();
   }
-  EXPECT_TRUE(peer.WaitForConnections(3));
+  if (!peer.WaitForConnections(3)) return "the peer saw fewer than three jobs";
+  return used;
+}
+
+TEST_F(LprExchangeTest, SourcePortCounterContinuesAt721After731) {
+  // Other tests' jobs take reserved ports for moments (and one holds them all): with root the
+  // jobs run in a network of their own, where no one else binds them.
+  std::string used;
+  if (geteuid() == 0) {
+    ChildOutcome child = RunInChild(
+        [this] {
+          std::string error;
+          return EnterPrivateNetwork(&error) ? JobsFromPort731() : "setup failed: " + error;
+        },
+        120000);
+    ASSERT_TRUE(child.ended);
+    ASSERT_EQ(child.status, 0);
+    used = child.output;
+  } else {
+    used = JobsFromPort731();
+  }
+  EXPECT_EQ(used, "731->732 721->722 722->723 ");
 }
 
 // Sockets closed at the end of a scope.

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr size_t kQueueLength = 32;
-constexpr size_t kProxyLength = 256;
-constexpr size_t kUrlLength = 256;
 
 }  // namespace
 
@@ -56,9 +54,7 @@ BOOL IsPortNumber(HWND page, WORD* out) {
 
 BOOL IsProxyServer(HWND page) {
   std::u16string proxy = FieldText(page, IDC_PROXY);
-  if (proxy.empty() || proxy.size() > kProxyLength) {
-    return RefuseField(page, u"INVALID_PROXYNAME", IDC_PROXY);
-  }
+  if (!IsIppProxyName(proxy)) return RefuseField(page, u"INVALID_PROXYNAME", IDC_PROXY);
   WORD port = 0;
   if (!ParseTcpPort(FieldText(page, IDC_TCP_PORT), &port)) {
     return RefuseField(page, u"INVALID_PROXYNUMBER", IDC_TCP_PORT);
@@ -69,9 +65,8 @@ BOOL IsProxyServer(HWND page) {
 }
 
 BOOL IsPrinterUrl(HWND page, IppPort* port) {
-  std::u16string url = FieldText(page, IDC_PRINTER_URL);
-  if (url.size() > kUrlLength) return RefuseField(page, u"INVALID_URI", IDC_PRINTER_URL);
-  CopyWide(port->url, std::size(port->url), url);
-  if (!IppUrlToServerInfo(port)) return RefuseField(page, u"INVALID_URI", IDC_PRINTER_URL);
+  if (!SetIppPrinterUrl(port, FieldText(page, IDC_PRINTER_URL))) {
+    return RefuseField(page, u"INVALID_URI", IDC_PRINTER_URL);
+  }
   return TRUE;
 }

@@ -35,10 +35,6 @@ bool ParseTcpPort(const std::u16string& text, WORD* port) {
   return true;
 }
 
-bool HasNoControlCharacter(std::u16string_view text) {
-  return std::none_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
-}
-
 bool ToSystemCodePage(std::u16string_view text, std::string* out) {
   out->clear();
   if (text.empty()) return true;

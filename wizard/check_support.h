@@ -12,7 +12,5 @@ std::u16string FieldText(HWND page, int id);
 BOOL RefuseField(HWND page, const char16_t* key, int control, const char16_t* argument = nullptr);
 // Decimal digits only, 1 to 65535.
 bool ParseTcpPort(const std::u16string& text, WORD* port);
-// No character below U+0020, nor U+007F.
-bool HasNoControlCharacter(std::u16string_view text);
 // The text in the system code page; false when the code page cannot hold all of it.
 bool ToSystemCodePage(std::u16string_view text, std::string* out);

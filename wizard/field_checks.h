@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "core/host_address.h"
+#include "core/mail_address.h"
 #include "platform/socket_calls.h"
 #include "platform/ui/ui_window.h"
 
@@ -28,24 +30,14 @@ constexpr int IDC_QUEUE = 329;
 // Longest texts the address fields take.
 constexpr int kAddressLength = 64;
 
-// Characters that refuse a field (any one of them). Control characters refuse every field
-// that is checked against a set.
-inline constexpr char16_t kSenderNameChars[] = u"\"*,/:;<>?\\|";
-inline constexpr char16_t kSenderAddrChars[] = u"\" (),:;<>?\\|";
-inline constexpr char16_t kServerChars[] = u"\" #&'*,/:;<>?\\|";
-inline constexpr char16_t kPrinterAddrChars[] = u"\" (),:<>?\\|";
-
-// TRUE when no character of the set (and no control character) occurs in text; otherwise the
-// control gets the focus with all its text selected, and FALSE. An empty text passes.
+// TRUE when no character of the set (and no control character) occurs in text (IsFreeOfChars,
+// core/mail_address.h); otherwise the control gets the focus with all its text selected, and
+// FALSE. An empty text passes.
 BOOL ChkForbiddenChar(HWND page, std::u16string_view text, const char16_t* set, int control);
-// The IPv4 address (network byte order) of a dotted address of four decimal numbers 0-255,
-// or 0xFFFFFFFF when the text is none. The text 255.255.255.255 gives 0, so that it is told
-// apart from the refusal.
-DWORD my_inet_addr(const char16_t* text);
-// TRUE for a dotted address that a printer can have, or a name that the system's resolver
-// turns into an IPv4 address (the address family of the ports). The text goes to the resolver
-// in the system code page; a dotted address never does. The limited broadcast address and
-// multicast addresses are refused: no TCP connection can go to them.
+// TRUE for a dotted address that a printer can have (JudgeDottedAddress, core/host_address.h,
+// which also has my_inet_addr), or a name that the system's resolver turns into an IPv4
+// address (the address family of the ports). The text goes to the resolver in the system
+// code page; a dotted address never does.
 BOOL IsHostName(const char16_t* text);
 
 // The address field (313): a host name or address IsHostName accepts, at most 64 characters;

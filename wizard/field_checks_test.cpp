@@ -208,6 +208,9 @@ TEST_F(FieldChecks, ProxyServer) {
       {u"proxy.example.test", u"8080", nullptr, 279},
       {u"proxy.example.test", u"65535", nullptr, 279},
       {u"", u"8080", u"INVALID_PROXYNAME", IDC_PROXY},
+      // The host goes into the request's lines: a line break would add one of its own.
+      {u"proxy.example.test\r\nX-Forwarded-For: 10.0.0.1", u"8080", u"INVALID_PROXYNAME",
+       IDC_PROXY},
       {u"proxy.example.test", u"0", u"INVALID_PROXYNUMBER", IDC_TCP_PORT},
       {u"proxy.example.test", u"65536", u"INVALID_PROXYNUMBER", IDC_TCP_PORT},
       {u"proxy.example.test", u"", u"INVALID_PROXYNUMBER", IDC_TCP_PORT},

@@ -1,62 +1,20 @@
-// Dotted IPv4 addresses and host names of the wizard's address fields.
-#include <arpa/inet.h>
-
+// Host names and addresses of the wizard's address fields.
 #include <string>
 #include <string_view>
 
+#include "core/host_address.h"
 #include "wizard/check_support.h"
 #include "wizard/field_checks.h"
 
-namespace {
-
-constexpr DWORD kNotAnAddress = 0xFFFFFFFF;
-
-// A part with a leading zero ("010"), which the system's resolver reads as octal.
-bool HasOctalLookingPart(std::u16string_view text) {
-  for (size_t at = 0; at < text.size(); ++at) {
-    bool partStart = at == 0 || text[at - 1] == u'.';
-    if (partStart && text[at] == u'0' && at + 1 < text.size() && text[at + 1] != u'.') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-DWORD my_inet_addr(const char16_t* text) {
-  if (!text) return kNotAnAddress;
-  std::u16string_view rest(text);
-  if (rest == u"255.255.255.255") return 0;
-  // Exactly four parts, each of one to three decimal digits with a value up to 255 (a leading
-  // zero is read as decimal). Text after the fourth part, an empty part, a sign or a hex
-  // form is no address.
-  DWORD address = 0;
-  for (int part = 0; part < 4; ++part) {
-    size_t dot = rest.find(u'.');
-    std::u16string_view digits = rest.substr(0, dot);
-    if ((part < 3) == (dot == std::u16string_view::npos)) return kNotAnAddress;
-    if (digits.empty() || digits.size() > 3) return kNotAnAddress;
-    DWORD value = 0;
-    for (char16_t c : digits) {
-      if (c < u'0' || c > u'9') return kNotAnAddress;
-      value = value * 10 + DWORD(c - u'0');
-    }
-    if (value > 255) return kNotAnAddress;
-    address = (address << 8) | value;
-    rest = dot == std::u16string_view::npos ? std::u16string_view() : rest.substr(dot + 1);
-  }
-  return htonl(address);
-}
-
 BOOL IsHostName(const char16_t* text) {
   if (!text || !*text) return FALSE;
-  // The limited broadcast address, which my_inet_addr accepts for the broadcast lists.
-  if (std::u16string_view(text) == u"255.255.255.255") return FALSE;
-  DWORD address = my_inet_addr(text);
-  if (address != kNotAnAddress) {
-    // The connection would go where the resolver reads the text, not where it reads here.
-    if (HasOctalLookingPart(text)) return FALSE;
-    BYTE first = BYTE(ntohl(address) >> 24);
-    return first >= 224 && first <= 239 ? FALSE : TRUE;  // multicast
+  switch (JudgeDottedAddress(text)) {
+    case DottedAddress::kUsable:
+      return TRUE;
+    case DottedAddress::kRefused:
+      return FALSE;
+    case DottedAddress::kNone:
+      break;
   }
   std::string name;
   if (!ToSystemCodePage(text, &name)) return FALSE;

@@ -3,11 +3,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/mail_address.h"
 #include "discovery/ping.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/ui_types.h"
-#include "uitext/dialog_layout.h"
 #include "uitext/ini_text.h"
 #include "wizard/check_support.h"
 #include "wizard/field_checks.h"
@@ -15,38 +15,19 @@
 
 namespace {
 
-constexpr size_t kSenderNameLength = 255;
-constexpr size_t kSenderAddrLength = 64;
-constexpr size_t kServerLength = 32;
-constexpr size_t kDestAddrLength = 200;
-
-// A text field that must hold no character of the set and be at most length long (and, when
-// required, not empty).
-bool IsFieldFree(HWND page, const std::u16string& text, const char16_t* set, int control,
-                 size_t length, bool required) {
-  if ((required && text.empty()) || text.size() > length) {
-    EditBox_SetFocus(page, control);
-    return false;
-  }
-  return ChkForbiddenChar(page, text, set, control);
-}
-
 // The server field as the account check and the Test button take it.
 bool ReadServer(HWND page, std::u16string* server) {
   *server = FieldText(page, IDC_SMTP_SERVER);
-  return IsFieldFree(page, *server, kServerChars, IDC_SMTP_SERVER, kServerLength, true);
+  return IsServerNameText(*server);
 }
 
 }  // namespace
 
 BOOL IsAccountInfo(HWND page) {
-  // A sender name is optional: the mail then names the sender by the address alone.
   std::u16string name = FieldText(page, IDC_SENDER_NAME);
-  if (!IsFieldFree(page, name, kSenderNameChars, IDC_SENDER_NAME, kSenderNameLength, false)) {
-    return RefuseField(page, u"INVALID_USERNAME", IDC_SENDER_NAME);
-  }
+  if (!IsSenderNameText(name)) return RefuseField(page, u"INVALID_USERNAME", IDC_SENDER_NAME);
   std::u16string address = FieldText(page, IDC_SENDER_ADDR);
-  if (!IsFieldFree(page, address, kSenderAddrChars, IDC_SENDER_ADDR, kSenderAddrLength, true)) {
+  if (!IsSenderAddressText(address)) {
     return RefuseField(page, u"INVALID_FROMADDR", IDC_SENDER_ADDR);
   }
   std::u16string server;
@@ -72,12 +53,7 @@ BOOL IsSMTPServer(HWND page) {
 
 BOOL IsPrinterAddr(HWND page) {
   std::u16string list = FieldText(page, IDC_PRINTER_ADDR);
-  // Semicolons separate the addresses; a list of nothing but them names no one to send to.
-  bool named = list.find_first_not_of(u';') != std::u16string::npos;
-  if (!named ||
-      !IsFieldFree(page, list, kPrinterAddrChars, IDC_PRINTER_ADDR, kDestAddrLength, true)) {
-    return RefuseField(page, u"INVALIDTOADDR", IDC_PRINTER_ADDR);
-  }
+  if (!IsPrinterAddressList(list)) return RefuseField(page, u"INVALIDTOADDR", IDC_PRINTER_ADDR);
   CopyWide(gpSmtpPort->destAddr, std::size(gpSmtpPort->destAddr), list);
   return TRUE;
 }

@@ -95,6 +95,7 @@ void ExpandInputLocked(ThreadQueue& queue, const QueuedItem& item) {
   auto action = [&](std::function<void()> call) {
     QueuedItem step;
     step.type = QueuedItem::kAction;
+    step.target = target;
     step.action = std::move(call);
     steps.push_back(std::move(step));
   };

@@ -145,7 +145,7 @@ struct QueuedItem {
   Type type = kPosted;
   MSG msg{};                     // kPosted, steps
   UiInput input;                 // kInput
-  HWND target = nullptr;         // kInput, kAction, kMouseStep
+  HWND target = nullptr;         // kInput, kAction, kKeyStep
   UINT modifiers = 0;            // steps
   std::function<void()> action;  // kAction
   std::shared_ptr<bool> sync;    // kSync: set when the thread is idle after taking it

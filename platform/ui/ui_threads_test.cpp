@@ -1,8 +1,10 @@
-// Tests of the model's threads: sending across threads, posting order, timers on the scaled
-// clock, and message loops for modeless dialogs.
+// Tests of the model's threads: sending across threads, posting order, what a destroyed window
+// leaves queued, timers on the scaled clock, and message loops for modeless dialogs.
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui_test_support.h"
 
@@ -165,6 +167,52 @@ TEST_F(Threads, PostedMessagesKeepEachSendersOrder) {
   EXPECT_EQ(next[1], 200);
   EXPECT_EQ(next[2], 200);
   EXPECT_FALSE(PostMessageW(nullptr, WM_APP, 0, 0));
+}
+
+TEST_F(Threads, WhatWasQueuedForADestroyedWindowReachesNoLaterWindow) {
+  // A posted message and a click on the close box wait in the queue while their dialog is
+  // destroyed. Later dialogs are made (and kept, so that their memory is not given out
+  // again) until the old handle comes back or the bound is reached; a handle that came back
+  // belongs to a new window, which must hear nothing meant for the old one.
+  Recorder first;
+  HWND gone = CreateDialogIndirectParamW(&kPlainDialog, nullptr, RecordingProc, LPARAM(&first));
+  ASSERT_NE(gone, nullptr);
+  ShowWindow(gone, SW_SHOW);
+  ASSERT_TRUE(PostMessageW(gone, WM_APP + 7, 0, 0));
+  UiInput close;
+  close.kind = UiInputKind::kClose;
+  ASSERT_TRUE(PostUiInput(gone, close));
+  ASSERT_TRUE(DestroyWindow(gone));
+
+  struct Successor {
+    Recorder recorder;
+    std::atomic<int> stale{0};
+    HWND dialog = nullptr;
+  };
+  std::vector<std::unique_ptr<Successor>> successors;
+  bool handleBack = false;
+  for (int i = 0; i < 64 && !handleBack; ++i) {
+    auto next = std::make_unique<Successor>();
+    Successor* s = next.get();
+    s->recorder.endsWith.clear();
+    s->recorder.handle = [s](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+      if (message == WM_APP + 7) ++s->stale;
+      return -1;
+    };
+    s->dialog =
+        CreateDialogIndirectParamW(&kPlainDialog, nullptr, RecordingProc, LPARAM(&s->recorder));
+    ASSERT_NE(s->dialog, nullptr);
+    ShowWindow(s->dialog, SW_SHOW);
+    handleBack = s->dialog == gone;
+    successors.push_back(std::move(next));
+  }
+  // Serves everything queued so far on this thread.
+  EXPECT_TRUE(UiSyncWindowThread(successors.back()->dialog, 10000));
+  for (auto& s : successors) {
+    EXPECT_EQ(s->stale, 0) << "the handle came back: " << handleBack;
+    EXPECT_TRUE(s->recorder.Commands().empty()) << "the handle came back: " << handleBack;
+  }
+  for (auto& s : successors) DestroyWindow(s->dialog);
 }
 
 TEST_F(Threads, TimersFireOnTheOwnerThreadInClockOrder) {

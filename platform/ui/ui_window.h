@@ -32,7 +32,9 @@ HWND CreateDialogIndirectParamW(const DialogTemplate* dialogTemplate, HWND paren
 // destroyed by its loop. FALSE for a window that is not a modal dialog.
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // Sends WM_DESTROY to the window and its children (children first get theirs after the
-// parent's), frees every list-view row with LVN_DELETEITEM, kills its timers and removes it.
+// parent's), frees every list-view row with LVN_DELETEITEM, kills its timers and removes it
+// with what was queued for it (messages, input, waiting sends, which return 0): a later
+// window may be given the same handle.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 // A child window of a standard class ("BUTTON", "EDIT", ... of styles.h), as a template

@@ -28,6 +28,33 @@ void CollectTree(UiWindow* window, std::vector<UiWindow*>* out) {
   for (UiWindow* child : window->children) CollectTree(child, out);
 }
 
+// Drops what waits in the queue for a window that is being removed: a window made later may
+// be given the same handle, and none of it is meant for that one. Keys still go to the focus
+// as it is when they come, only no longer to the window as the fallback. Senders waiting for
+// the window get 0, as for a window that is not there. REQUIRES: the model's lock.
+void DropQueuedForLocked(ThreadQueue& queue, HWND window) {
+  auto& posted = queue.posted;
+  for (QueuedItem& item : posted)
+    if (item.type == QueuedItem::kKeyStep && item.target == window) item.target = nullptr;
+  posted.erase(std::remove_if(posted.begin(), posted.end(),
+                              [window](const QueuedItem& item) {
+                                return item.target == window || item.msg.hwnd == window;
+                              }),
+               posted.end());
+  auto& sent = queue.sent;
+  for (auto& item : sent) {
+    if (item->window != window) continue;
+    item->done = true;
+    if (item->sender) item->sender->wake.notify_all();
+  }
+  sent.erase(std::remove_if(sent.begin(), sent.end(),
+                            [window](const std::shared_ptr<SentItem>& item) {
+                              return item->window == window;
+                            }),
+             sent.end());
+  if (queue.lastKeyWindow == window) queue.lastKeyWindow = nullptr;
+}
+
 // WM_DESTROY to the window, then its children's destruction, then WM_NCDESTROY and removal.
 void DestroyTree(HWND window) {
   std::vector<HWND> children;
@@ -65,6 +92,7 @@ void DestroyTree(HWND window) {
     if (w->queue->focus == w) w->queue->focus = nullptr;
     if (w->queue->active == w) w->queue->active = nullptr;
     if (model.foreground == w) model.foreground = nullptr;
+    DropQueuedForLocked(*w->queue, window);
     model.windows.erase(found);
   }
   NotifyDestroyed(window);
@@ -148,6 +176,7 @@ void NotifyForegroundLost(UiWindow* window) {
   // The observer hears of it on the window's own thread.
   QueuedItem item;
   item.type = QueuedItem::kAction;
+  item.target = window;
   item.action = [window] { NotifyChanged(window, UiProperty::kForeground); };
   window->queue->posted.push_back(std::move(item));
   WakeLocked(*window->queue);
