@@ -7,17 +7,11 @@
 
 #include "testing/poll_until.h"
 #include "testing/run_program.h"
+#include "testing/test_data.h"
 
 namespace {
 
 constexpr auto kStartWait = std::chrono::seconds(60);
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
@@ -54,7 +48,7 @@ bool AvahiDaemon::Start() {
       dir_.file("daemon"));
   return PollUntil(
              [&] {
-               return ReadFile(dir_.file("daemon.err")).find("Server startup complete") !=
+               return ReadWholeFile(dir_.file("daemon.err")).find("Server startup complete") !=
                           std::string::npos ||
                       !daemon_->running();
              },
@@ -70,7 +64,7 @@ bool AvahiDaemon::Publish(const std::string& name, const std::string& type, int 
   BackgroundProgram& publisher = *publishers_.back();
   return PollUntil(
              [&] {
-               return (ReadFile(outputs + ".out") + publisher.err()).find("Established") !=
+               return (ReadWholeFile(outputs + ".out") + publisher.err()).find("Established") !=
                           std::string::npos ||
                       !publisher.running();
              },

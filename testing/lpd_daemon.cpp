@@ -10,8 +10,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "testing/loopback_port.h"
@@ -27,13 +25,6 @@ using Clock = std::chrono::steady_clock;
 std::string LpdPeerScript() {
   return (std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts/lpd_peer.sh")
       .string();
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 LpdDaemon::LpdDaemon(const TempDir& dir, const std::string& name,

@@ -9,11 +9,10 @@
 
 #include "platform/win_types.h"
 #include "testing/temp_dir.h"
+#include "testing/test_data.h"
 
 // The path of scripts/lpd_peer.sh in the source tree.
 std::string LpdPeerScript();
-// The whole content of a file ("" when it can't be read).
-std::string ReadWholeFile(const std::string& path);
 
 // One daemon started by lpd_peer.sh for a test and stopped (with all it started) at the end.
 // arguments: the kind ("bsd", "lprng", "cups") and what follows the folder and the port.

@@ -3,9 +3,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "testing/poll_until.h"
+#include "testing/test_data.h"
 
 namespace {
 
@@ -31,13 +31,6 @@ constexpr const char* kAvahiPolicy = R"(
   </policy>
 )";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 PrivateBus::PrivateBus(Policy policy) {
@@ -60,7 +53,7 @@ PrivateBus::PrivateBus(Policy policy) {
   std::string said;
   PollUntil(
       [&] {
-        said = ReadFile(dir_.file("daemon.out"));
+        said = ReadWholeFile(dir_.file("daemon.out"));
         return said.find('\n') != std::string::npos || !daemon_->running();
       },
       std::chrono::seconds(30));

@@ -1,7 +1,9 @@
-// Job data for tests.
+// Job data for tests, and files read whole.
 #include "testing/test_data.h"
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 
 std::string PatternedBytes(size_t size, unsigned seed) {
   std::string data(size, '\0');
@@ -13,4 +15,11 @@ std::string PatternedBytes(size_t size, unsigned seed) {
     c = char(state);
   }
   return data;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

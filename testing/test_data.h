@@ -1,4 +1,4 @@
-// Job data for tests.
+// Job data for tests, and files read whole.
 #pragma once
 
 #include <cstddef>
@@ -7,3 +7,5 @@
 // Bytes that differ from block to block (xorshift from the seed), so that a block sent twice
 // or out of place shows.
 std::string PatternedBytes(size_t size, unsigned seed);
+// The whole content of a file ("" when it can't be read).
+std::string ReadWholeFile(const std::string& path);

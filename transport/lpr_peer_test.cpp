@@ -15,6 +15,7 @@
 #include "testing/run_program.h"
 #include "testing/sha256.h"
 #include "testing/temp_dir.h"
+#include "testing/test_data.h"
 #include "transport/lpr_internal.h"
 #include "transport/lpr_test_support.h"
 #include "transport/socket.h"
