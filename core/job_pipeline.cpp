@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "core/monitor.h"
@@ -182,12 +184,18 @@ BOOL WritePortFromFile(HANDLE handle, int file, uint64_t offset, DWORD size, DWO
   const bool direct = port->spooledMode == 0 && port->protocol < kProtocolCount;
   const SourceOut sourceOut = direct ? gPortSourceOut[port->protocol] : nullptr;
   if (!HasSpoolFile(port) || (direct && !sourceOut)) {
-    // A kind that takes its blocks from memory: WritePort in pieces of the file.
-    BYTE buffer[kDeliveryBufferSize];
+    // A kind that takes its blocks from memory: WritePort in pieces of the file, as large as
+    // the range up to kFileRangePieceSize (IPP frames a whole piece's chunks in one send).
+    const DWORD pieceSize = std::min(size, kFileRangePieceSize);
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[pieceSize]);
+    if (!buffer) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
     while (*written < size) {
       DWORD read = 0;
-      if (!ReadFileAt(file, offset + *written, buffer,
-                      std::min(size - *written, kDeliveryBufferSize), &read)) {
+      if (!ReadFileAt(file, offset + *written, buffer.get(), std::min(size - *written, pieceSize),
+                      &read)) {
         return FALSE;
       }
       DWORD taken = 0;
@@ -196,7 +204,7 @@ BOOL WritePortFromFile(HANDLE handle, int file, uint64_t offset, DWORD size, DWO
         return FALSE;
       }
       // A block that the kind took nothing of ends the hand-over, as it ends the spooler's.
-      if (!WritePort(handle, buffer, read, &taken) || taken == 0) return FALSE;
+      if (!WritePort(handle, buffer.get(), read, &taken) || taken == 0) return FALSE;
       *written += taken;
     }
     return TRUE;
