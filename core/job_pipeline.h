@@ -7,7 +7,7 @@
 constexpr DWORD kDeliveryBufferSize = 16384;
 // The largest piece of a file range that WritePortFromFile hands to a kind that takes its
 // blocks from memory.
-constexpr DWORD kFileRangePieceSize = 262144;
+constexpr DWORD kFileRangePieceSize = 131072;
 constexpr DWORD kJobCheckInterval = 15000;  // ms
 
 BOOL StartDocPort(HANDLE port, char16_t* printerName, DWORD jobId, DWORD level, BYTE* docInfo);
