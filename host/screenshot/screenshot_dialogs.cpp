@@ -109,6 +109,16 @@ void NameSearchIni(const char16_t* file) {
   TovSrchAppIniFilename(path);
 }
 
+// A settings dialog of the search over the list it shows, with the search INI named first.
+void OpenWithSearchIni(Opening* opening, int listId, const char16_t* ini, WORD templateId,
+                       DLGPROC procedure) {
+  opening->listId = listId;
+  opening->open = [ini, templateId, procedure] {
+    NameSearchIni(ini);
+    DialogBoxParamW(hInst, templateId, nullptr, procedure, 0);
+  };
+}
+
 // The discovery dialogs: the search and the browse search on opening and list what answers;
 // the broadcast and segment dialogs list what the search INI keeps.
 int ChooseDiscoveryOpening(WORD id, Opening* opening) {
@@ -128,18 +138,10 @@ int ChooseDiscoveryOpening(WORD id, Opening* opening) {
       };
       return 0;
     case kBroadcastTemplate:
-      opening->listId = kBroadcastList;
-      opening->open = [] {
-        NameSearchIni(u"ZULMON.INI");
-        DialogBoxParamW(hInst, kBroadcastTemplate, nullptr, BroadcastProc, 0);
-      };
+      OpenWithSearchIni(opening, kBroadcastList, u"ZULMON.INI", kBroadcastTemplate, BroadcastProc);
       return 0;
     case kSegmentTemplate:
-      opening->listId = kSegmentList;
-      opening->open = [] {
-        NameSearchIni(u"ZULSEG.INI");
-        DialogBoxParamW(hInst, kSegmentTemplate, nullptr, SegmentProc, 0);
-      };
+      OpenWithSearchIni(opening, kSegmentList, u"ZULSEG.INI", kSegmentTemplate, SegmentProc);
       return 0;
     default:
       return kNoSuchDialog;
