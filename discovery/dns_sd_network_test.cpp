@@ -209,7 +209,7 @@ std::string FindPrinters() {
 }
 
 TEST(DnsSdNetwork, PrintersAnnouncedByAvahiReachTheSearchList) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces of its own need root";
+  ASSERT_EQ(geteuid(), 0u) << "run as root: network namespaces of its own need it";
   ChildOutcome outcome = RunInChild(FindPrinters, 280000);
   ASSERT_TRUE(outcome.ended) << outcome.output;
   EXPECT_EQ(outcome.status, 0);

@@ -206,7 +206,7 @@ TEST_P(QtViewGeometry, NoTextIsCutAndEveryWindowIsCentredOnTheScreen) {
 }
 
 TEST_P(QtViewGeometry, SearchingDialogsToo) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces of its own need root";
+  ASSERT_EQ(geteuid(), 0u) << "run as root: network namespaces of its own need it";
   CheckEach(SearchingOpenings());
 }
 

@@ -169,7 +169,7 @@ std::string ShootTheSearches(const DiscoveryScreenshots& test, const std::string
 }
 
 TEST_P(DiscoveryScreenshots, SearchAndBrowseListWhatTheNetworkAnswers) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces of its own need root";
+  ASSERT_EQ(geteuid(), 0u) << "run as root: network namespaces of its own need it";
   std::string search = Picture("search-201"), browse = Picture("mail-browse-228");
   ChildOutcome outcome =
       RunInChild([&] { return ShootTheSearches(*this, search, browse); }, 240000);
