@@ -269,10 +269,8 @@ TEST_F(JobDelivery, DeletingAJobWhileASendIsBlockedAbortsTheConnection) {
 class LprDelivery : public JobDelivery {
  protected:
   void SetUp() override {
-    if (!CanBindReservedPorts()) {
-      GTEST_SKIP() << "LPR sends from the reserved ports 721-731: needs root or "
-                      "CAP_NET_BIND_SERVICE";
-    }
+    ASSERT_TRUE(CanBindReservedPorts())
+        << "LPR sends from the reserved ports 721-731: run as root or with CAP_NET_BIND_SERVICE";
   }
   static PeerScript WholeJob() {
     PeerScript script;

@@ -145,7 +145,8 @@ std::string PingWithoutRights(unsigned from, unsigned to) {
 }
 
 TEST(Ping, WithoutRightsThroughTheDatagramSocketWhereTheSystemAllowsIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
+  ASSERT_EQ(geteuid(), 0u)
+      << "run as root (setup and CI do): a network namespace of its own needs root";
   struct Case {
     unsigned from, to;
     const char* result;
@@ -181,7 +182,8 @@ std::string DrainRequests(int listener) {
 }
 
 TEST(Ping, ASilentHostFailsAfterFourAttemptsOfASecond) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces of its own need root";
+  ASSERT_EQ(geteuid(), 0u)
+      << "run as root (setup and CI do): network namespaces of its own need root";
   ChildOutcome outcome = RunInChild(
       [] {
         std::string error;

@@ -56,7 +56,8 @@ class CupsBackend : public Print {
           << " is not installed (packages cups-daemon, cups-client, cups-ipp-utils): run "
           << "scripts/setup.sh";
     }
-    if (geteuid() != 0) GTEST_SKIP() << "the scheduler runs in namespaces of its own: needs root";
+    ASSERT_EQ(geteuid(), 0u)
+        << "run as root (setup and CI do): the scheduler runs in namespaces of its own: needs root";
     serverBin_ = dir_.file("serverbin");
     ASSERT_TRUE(fs::create_directories(serverBin_ + "/backend"));
     fs::permissions(serverBin_, fs::perms(0755));

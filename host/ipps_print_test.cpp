@@ -42,10 +42,9 @@ class IppsPrint : public Print {
 };
 
 TEST_F(IppsPrint, JobsArriveByteForByteAtACupsQueueOverTlsWithBasicAuthentication) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "cupsd checks Basic credentials through PAM: a PAM service of the test's "
-                    "own (in a mount namespace of cupsd) needs root";
-  }
+  // cupsd checks Basic credentials through PAM: a PAM service of the test's own, in a mount
+  // namespace of cupsd, needs root (setup and CI run the tests as root).
+  ASSERT_EQ(geteuid(), 0u) << "run as root: cupsd's PAM service of the test's own needs it";
   const std::string password = "tls p\xC3\xA4ss";
   CupsDaemon cups("harbrane", password);
   ASSERT_TRUE(cups.ok()) << "cupsd (package cups-daemon) did not start: " << cups.Log();

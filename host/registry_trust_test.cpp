@@ -63,7 +63,8 @@ void MakeRegistry(const std::string& path, const std::string& restore) {
 class RegistryTrust : public RegistryTest {};
 
 TEST_F(RegistryTrust, AFileThatIsNotOursIsRefusedInOneLineAndLeftAlone) {
-  if (geteuid() != 0) GTEST_SKIP() << "plants a device and another user's file: needs root";
+  ASSERT_EQ(geteuid(), 0u)
+      << "run as root (setup and CI do): plants a device and another user's file: needs root";
   std::string victim = dir_.file("victim");
   std::string registry = dir_.file("planted.db");
   struct Case {

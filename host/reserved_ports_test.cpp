@@ -13,9 +13,8 @@
 namespace {
 
 TEST(ReservedPorts, AnUnprivilegedLprJobIsRefusedBeforeItStarts) {
-  if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
-    GTEST_SKIP() << "needs root and setpriv to run harbrane as another user";
-  }
+  ASSERT_EQ(geteuid(), 0u) << "run as root: the test runs harbrane as another user";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/setpriv")) << "setpriv is missing (util-linux)";
   std::ifstream start("/proc/sys/net/ipv4/ip_unprivileged_port_start");
   int first = 1024;
   if ((start >> first) && first <= 721) GTEST_SKIP() << "every user may bind port 721 here";
@@ -44,7 +43,7 @@ TEST(ReservedPorts, AnUnprivilegedLprJobIsRefusedBeforeItStarts) {
 }
 
 TEST(ReservedPorts, RootMayBindThem) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(geteuid(), 0u) << "run as root (setup and CI do): needs root";
   EXPECT_TRUE(CanBindReservedPorts());
 }
 

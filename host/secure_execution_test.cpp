@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 class SecureExecution : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "runs harbrane as user nobody: needs root";
+    ASSERT_EQ(geteuid(), 0u)
+        << "run as root (setup and CI do): runs harbrane as user nobody: needs root";
     ASSERT_TRUE(fs::exists("/usr/sbin/setcap")) << "setcap is missing (package libcap2-bin)";
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
     fs::create_directory(home_);

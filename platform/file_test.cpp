@@ -178,7 +178,8 @@ TEST_F(SpoolFile, LinksAndOtherFileKindsAreNeverFollowedOrTouched) {
 }
 
 TEST_F(SpoolFile, AnotherUsersFileIsRefusedAndLeftAsItWas) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a file of another user";
+  ASSERT_EQ(geteuid(), 0u)
+      << "run as root (setup and CI do): needs root to plant a file of another user";
   WriteText(path_, "someone else's job");
   ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
   for (bool keep : {false, true}) {

@@ -235,7 +235,7 @@ TEST_F(ProfileTest, OnlyARegularFileWithinTheLimitIsReadAndNeverThroughALink) {
   // and writing is refused and leaves what is there alone.
   std::string target = dir_.file("target.ini");
   WriteBytes(target, "[S]\nk=target\n");
-  if (geteuid() != 0) GTEST_SKIP() << "plants devices: needs root";
+  ASSERT_EQ(geteuid(), 0u) << "run as root (setup and CI do): plants devices: needs root";
   std::string device = dir_.file("zero");
   ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
   struct Case {

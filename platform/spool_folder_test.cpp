@@ -89,7 +89,7 @@ TEST_F(SpoolFolderTest, OpenModeOfOurOwnFolderIsClosed) {
 }
 
 TEST_F(SpoolFolderTest, SymlinkFileOrOtherUsersFolderInPlaceOfEitherFolderIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  ASSERT_EQ(geteuid(), 0u) << "run as root (setup and CI do): needs root to give a folder away";
   TempDir target;
   for (bool inner : {false, true}) {
     SCOPED_TRACE(inner ? "the spooler's folder" : "the user's folder");

@@ -67,8 +67,9 @@ class LprPeerTest : public LprJobTest {
  protected:
   void SetUp() override {
     LprJobTest::SetUp();
-    if (IsSkipped()) return;
-    if (geteuid() != 0) GTEST_SKIP() << "the daemons run in namespaces of their own: needs root";
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(geteuid(), 0u)
+        << "run as root (setup and CI do): the daemons run in namespaces of their own: needs root";
   }
 
   // Sends one job as the pipeline delivers a spool file: blocks of 16384 bytes, then the end.

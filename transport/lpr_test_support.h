@@ -41,9 +41,8 @@ class LprJobTest : public PortListTest {
   static constexpr char16_t kPortName[] = u"LPRTEST:";
 
   void SetUp() override {
-    if (!CanBindReservedPorts())
-      GTEST_SKIP() << "LPR sends from the reserved ports 721-731: needs root or "
-                      "CAP_NET_BIND_SERVICE";
+    ASSERT_TRUE(CanBindReservedPorts())
+        << "LPR sends from the reserved ports 721-731: run as root or with CAP_NET_BIND_SERVICE";
     // The source ports are the machine's, not the process's: tests that run at the same time
     // in other processes take turns, so that one holding every port does not fail another.
     const char* folder = std::getenv("TMPDIR");

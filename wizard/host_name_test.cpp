@@ -57,7 +57,8 @@ int CountingGetaddrinfo(const char* node, const char* service, const addrinfo* h
 }
 
 TEST(IsHostName, DottedAddressesAndNamesOfTheResolver) {
-  if (geteuid() != 0) GTEST_SKIP() << "a resolver of its own (mount namespace) needs root";
+  ASSERT_EQ(geteuid(), 0u)
+      << "run as root (setup and CI do): a resolver of its own (mount namespace) needs root";
   struct Case {
     const char* text;
     bool accepted;
