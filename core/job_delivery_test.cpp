@@ -351,13 +351,29 @@ TEST_F(LprDelivery, AJobDeletedBeforeItsEndIsNotDelivered) {
   EXPECT_FALSE(port->status & kPortStartDoc);
 }
 
-// A spooled job whose spool file can't take it all is never sent: a block refused by
-// WritePort, or the last blocks failing on their way into the file, both end the job failed.
-TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherSentNorReportedPrinted) {
-  const std::string data = PatternedBytes(200000, 24);
+// A spooled job whose spool file can't take it all never reaches the printer as a job: a block
+// refused by WritePort, or blocks failing on their way into the file, end the job failed. The
+// delivery follows the spool file's writes, so bytes from before the failure may have gone out;
+// that connection is then reset before any control file.
+TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherPrintedNorReportedPrinted) {
+  struct Case {
+    const char* what;
+    HandOver handOver;
+    size_t size;
+    size_t block;
+    rlim_t limit;
+  } cases[] = {
+      {"small blocks: a later WritePort fails", HandOver::kMemory, 200000, 16384, 65536},
+      {"one block, failing behind", HandOver::kMemory, 200000, 200000, 65536},
+      // The delivery is under way, as a rule, when the copy fails.
+      {"a file's ranges, failing behind", HandOver::kFile, 32 << 20, 256 << 10, 16 << 20},
+  };
   DWORD jobId = 24;
-  for (size_t block : {size_t{16384}, data.size()}) {
-    SCOPED_TRACE(block);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handOver_ = c.handOver;
+    const std::string data = PatternedBytes(c.size, 24);
+    if (c.handOver == HandOver::kFile) ASSERT_GE(Document(data), 0);
     FaultPeer peer(WholeJob());
     ASSERT_TRUE(peer.ok());
     setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
@@ -365,12 +381,31 @@ TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherSentNorReportedPrinted
     spooler_.AddJob(jobId, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
     ASSERT_TRUE(StartDoc(port, jobId));
     ASSERT_EQ(port->spooledMode, 1u);
-    FileSizeLimit limit(65536);
+    FileSizeLimit limit(c.limit);
     ASSERT_TRUE(limit.ok());
-    WriteJob(port, data, block);  // with small blocks a later WritePort fails
+    WriteJob(port, data, c.block);  // with small blocks a later WritePort fails
     EXPECT_FALSE(EndDocPort(port));
-    EXPECT_TRUE(OnlyProbeConnects(peer));
     EXPECT_FALSE(port->status & (kPortStartDoc | kPortSpoolError));
+    // Our probe comes last, after every connection of the job.
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = peer.address();
+    ASSERT_EQ(connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(probe);
+    ASSERT_TRUE(peer.WaitFor([](const std::vector<PeerConnection>& all) {
+      return !all.empty() && std::all_of(all.begin(), all.end(), [](const PeerConnection& one) {
+        return one.end != PeerEnd::kOpen;
+      });
+    }));
+    std::vector<PeerConnection> connections = peer.Connections();
+    connections.pop_back();
+    for (const PeerConnection& connection : connections) {
+      EXPECT_EQ(connection.end, PeerEnd::kError);
+      EXPECT_EQ(connection.error, ECONNRESET);
+      // After the command that opens the job, no control file is announced.
+      for (size_t part = 1; part < connection.parts.size(); ++part) {
+        EXPECT_FALSE(connection.parts[part].starts_with("\x02")) << connection.parts[part];
+      }
+    }
   }
 }
 

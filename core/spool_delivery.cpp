@@ -1,5 +1,4 @@
 // Spooled delivery: the spool file sent through the kind's Out operation, with retries.
-#include <algorithm>
 #include <cstdint>
 
 #include "core/job_pipeline.h"
@@ -41,6 +40,7 @@ BOOL SpoolDataOut(IniPort* port) {
       break;
     }
     SplSemLock lock;
+    if (port->status & kPortSpoolError) break;
     port->status |= kPortError;
   }
   FreeSplMem(buffer);
@@ -49,39 +49,31 @@ BOOL SpoolDataOut(IniPort* port) {
 
 BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize) {
   // Resume where the last attempt stopped, or start over.
-  LONG high = 0;
-  if (port->bytesDelivered != 0) {
-    if (SetFilePointer(port->spoolFile, LONG(port->bytesDelivered), &high, FILE_BEGIN) ==
-            INVALID_SET_FILE_POINTER &&
-        GetLastError() != ERROR_SUCCESS) {
+  port->bytesToDeliver = port->bytesSpooled;
+  const int fd = FileDescriptorOf(port->spoolFile);
+  if (fd < 0) return 0;
+  // Each block is sent once it is in the spool file: the delivery follows the copy that may
+  // still be going into the file, and the file's position stays the copy's.
+  const SourceOut sourceOut = gPortSourceOut[port->protocol];
+  const PortFunc& kind = gPortFunc[port->protocol];
+  for (uint64_t at = port->bytesDelivered;;) {
+    DWORD block = 0;
+    if (!WaitForFileRange(port->spoolFile, at, bufferSize, &block)) {
+      // The spool file can't be had whole: a new attempt would not get it either.
+      SplSemLock lock;
+      port->status |= kPortSpoolError;
       return 0;
     }
-  } else if (SetFilePointer(port->spoolFile, 0, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-    return 0;
-  }
-  port->bytesToDeliver = port->bytesSpooled;
-
-  // A kind that sends from a file takes its blocks from the spool file where they lie.
-  if (const SourceOut sourceOut = gPortSourceOut[port->protocol]) {
-    const int fd = FileDescriptorOf(port->spoolFile);
-    DWORD sizeHigh = 0;
-    const DWORD sizeLow = GetFileSize(port->spoolFile, &sizeHigh);
-    if (fd < 0 || (sizeLow == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)) return 0;
-    const uint64_t end = (uint64_t(sizeHigh) << 32) | sizeLow;
-    for (uint64_t at = (uint64_t(DWORD(high)) << 32) | port->bytesDelivered; at < end;) {
-      const DWORD block = DWORD(std::min<uint64_t>(bufferSize, end - at));
-      DWORD written = 0;
-      if (!sourceOut(port, SendSource{nullptr, fd, at}, block, &written)) return 0;
-      at += block;
-    }
-    return 1;
-  }
-  const PortFunc& kind = gPortFunc[port->protocol];
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(port->spoolFile, buffer, bufferSize, &read, nullptr)) return 0;
-    if (read == 0) return 1;
+    if (block == 0) return 1;
     DWORD written = 0;
-    if (!kind.out(port, buffer, read, &written)) return 0;
+    if (sourceOut) {
+      // A kind that sends from a file takes its blocks from the spool file where they lie.
+      if (!sourceOut(port, SendSource{nullptr, fd, at}, block, &written)) return 0;
+    } else {
+      DWORD read = 0;
+      if (!ReadFileAt(fd, at, buffer, block, &read) || read != block) return 0;
+      if (!kind.out(port, buffer, read, &written)) return 0;
+    }
+    at += block;
   }
 }

@@ -298,8 +298,30 @@ DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
 }
 
 int FileDescriptorOf(HANDLE handle) {
-  FileObject* file = SettledFileFromHandle(handle);
+  FileObject* file = FileFromHandle(handle);
   return file ? file->fd() : -1;
+}
+
+BOOL WaitForFileRange(HANDLE handle, uint64_t offset, DWORD size, DWORD* available) {
+  *available = 0;
+  FileObject* file = FileFromHandle(handle);
+  if (!file) return FALSE;
+  uint64_t length = 0;
+  if (WriteBehind* behind = file->behind()) {
+    if (int error = behind->WaitFor(offset + size, &length); error != 0) {
+      SetLastError(ErrorFromErrno(error, ERROR_WRITE_FAULT));
+      return FALSE;
+    }
+  } else {
+    struct stat info;
+    if (fstat(file->fd(), &info) != 0) {
+      SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
+      return FALSE;
+    }
+    length = uint64_t(info.st_size);
+  }
+  if (offset < length) *available = DWORD(std::min<uint64_t>(size, length - offset));
+  return TRUE;
 }
 
 BOOL WaitForFileWrites(HANDLE handle) {

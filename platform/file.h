@@ -47,10 +47,15 @@ BOOL WriteFileFrom(HANDLE file, int source, uint64_t offset, DWORD size, DWORD* 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 // The low half of the size; *sizeHigh, when given, receives the high half.
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
-// The descriptor of the file, every write queued behind it done, for calls that read the file
-// by themselves (a send from the file); it stays the handle's. -1 with the last-error set
-// when the handle is not a file or a write behind failed.
+// The descriptor of the file, for calls that read it by themselves at an offset of their own
+// (pread, a send from the file) after WaitForFileRange; it stays the handle's, and its position
+// is the writes' own. -1 with the last-error set when the handle is not a file.
 int FileDescriptorOf(HANDLE file);
+// Waits until the file's bytes from offset on, up to size of them, are in it: only for the
+// writes behind the handle that bring them, not for those queued after. *available receives
+// how many there are, 0 at the end of everything written and queued. FALSE with the
+// last-error set when a write behind failed (the file is incomplete).
+BOOL WaitForFileRange(HANDLE file, uint64_t offset, DWORD size, DWORD* available);
 // Waits until every write queued behind the handle is in the file. FALSE with the last-error
 // set when one failed.
 BOOL WaitForFileWrites(HANDLE file);

@@ -1,6 +1,7 @@
 // Tests of spool files: safe creation, delete-on-close, sharing, positions beyond 4 GiB.
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +257,51 @@ TEST_F(SpoolFile, WritesBehindAreAllInTheFileWhenItIsNextUsed) {
   CloseHandle(file);
 }
 
+// A reader that follows the writes behind gets each range once its bytes are in the file,
+// written and copied bytes alike, without moving the position the writes go on from.
+TEST_F(SpoolFile, ARangeIsThereOnceItsBytesAreIn) {
+  HANDLE file = CreateSpoolFile(Wide(path_).c_str(), false);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const int fd = FileDescriptorOf(file);
+  ASSERT_GE(fd, 0);
+  const std::string head = "0123456789";  // far less than a batch: only the wait writes it out
+  DWORD written = 0;
+  DWORD available = 99;
+  ASSERT_TRUE(WriteFile(file, head.data(), DWORD(head.size()), &written, nullptr));
+  ASSERT_TRUE(WaitForFileRange(file, 2, 100, &available));
+  EXPECT_EQ(available, 8u);
+
+  const std::string copied = PatternedBytes(3 << 20, 3);
+  WriteText(dir_.file("source"), "xx" + copied);
+  const int source = open(dir_.file("source").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(source, 0);
+  ASSERT_TRUE(WriteFileFrom(file, source, 2, DWORD(copied.size()), &written));
+  close(source);
+  const std::string all = head + copied;
+  struct Case {
+    uint64_t offset;
+    DWORD size;
+    DWORD available;
+  } cases[] = {
+      {0, 16384, 16384},
+      {all.size() - 5, 100, 5},  // the end of what is queued
+      {all.size(), 10, 0},
+      {uint64_t(1) << 40, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    ASSERT_TRUE(WaitForFileRange(file, c.offset, c.size, &available));
+    ASSERT_EQ(available, c.available);
+    if (available == 0) continue;
+    std::string got(available, '\0');
+    ASSERT_EQ(pread(fd, got.data(), available, off_t(c.offset)), ssize_t(available));
+    EXPECT_EQ(got, all.substr(c.offset, available));
+  }
+  ASSERT_TRUE(WriteFile(file, "tail", 4, &written, nullptr));
+  EXPECT_EQ(ReadBack(file), all + "tail");
+  CloseHandle(file);
+}
+
 // A write that fails behind (here: past the process's file size limit) fails the calls that
 // follow, so an incomplete file is never taken for a whole one.
 TEST_F(SpoolFile, AWriteThatFailsBehindFailsTheCallsThatFollow) {
@@ -276,6 +322,7 @@ TEST_F(SpoolFile, AWriteThatFailsBehindFailsTheCallsThatFollow) {
     DWORD read = 0;
     EXPECT_FALSE(ReadFile(file, buffer, sizeof(buffer), &read, nullptr));
     EXPECT_EQ(GetFileSize(file, nullptr), INVALID_FILE_SIZE);
+    EXPECT_FALSE(WaitForFileRange(file, 0, sizeof(buffer), &read));
   }
   EXPECT_TRUE(CloseHandle(file));
   // A kept file is written at once, and fails at once.

@@ -128,6 +128,21 @@ int WriteBehind::Drain() {
   return error_;
 }
 
+int WriteBehind::WaitFor(uint64_t end, uint64_t* length) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  *length = queued_ + copied_ + copyLeft_;
+  const uint64_t wanted = std::min(end, *length);
+  if (error_ == 0 && written_ + copied_ < wanted) {
+    // As a drain does, this has the thread write out the ring's bytes without waiting for a
+    // whole batch.
+    ++drains_;
+    work_.notify_one();
+    progress_.wait(lock, [&] { return error_ != 0 || written_ + copied_ >= wanted; });
+    --drains_;
+  }
+  return error_;
+}
+
 int WriteBehind::CopyPiece(uint64_t offset, size_t size, size_t* copied) {
   *copied = 0;
   off_t from = off_t(offset);

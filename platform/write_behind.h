@@ -37,6 +37,10 @@ class WriteBehind {
   int QueueCopy(int source, uint64_t offset, size_t size);
   // Waits until everything queued is in the file. Returns 0 or the errno of the first failure.
   int Drain();
+  // Waits until the file holds its first end bytes, or everything queued when that is less,
+  // without waiting for what is queued later in the file. *length receives how much the file
+  // holds once everything queued so far is in. Returns as Drain does.
+  int WaitFor(uint64_t end, uint64_t* length);
 
  private:
   WriteBehind(int fd, size_t capacity, std::unique_ptr<unsigned char[]> ring);
