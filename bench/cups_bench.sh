@@ -280,7 +280,7 @@ parts_row "harbrane:/ LPR port, non-spool" lpr_harbrane_direct
 parts_row "harbrane:/ LPR port, spooled" lpr_harbrane
 parts_row "CUPS lpd://" lpr_cups
 echo "  non-spool: sent while read, the size known from the scheduler's file; spooled (the"
-echo "  port's default): copied whole to the port's spool file first. CUPS: sent from its file."
+echo "  port's default): sent from the port's spool file as the copy fills it. CUPS: from its file."
 ratio "wall lp to done harbrane non-spool/CUPS lpd" 1.05 "$(w lpr_harbrane_direct)" "$(w lpr_cups)"
 ratio "wall lp to done harbrane spooled/CUPS lpd" 1.05 "$(w lpr_harbrane)" "$(w lpr_cups)"
 ratio "wall backend harbrane non-spool/CUPS lpd" "" "$(b lpr_harbrane_direct)" "$(b lpr_cups)"

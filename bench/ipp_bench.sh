@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times a large PostScript job sent with harbrane print through IPP ports, with Content-Length
-# and chunked, sent while it is read (--non-spool) and spooled first, side by side with CUPS's
+# and chunked, sent while it is read (--non-spool) and spooled, side by side with CUPS's
 # ipp backend run standalone to the same printer: ippeveprinter on 127.0.0.1, which keeps
 # every document it takes. Prints the median and the range of wall time, user+system CPU and
 # peak memory over the rounds, the ratios next to the aims, and the peak memory of harbrane
@@ -154,7 +154,7 @@ run() {
 }
 
 # Ports: Content-Length (the job's size from the spooler, or from the spool file) and chunked,
-# each sent while it is read (non-spool) and spooled first.
+# each sent while it is read (non-spool) and spooled.
 "$harbrane" add-port ipp --name BENCH_LEN --url "$printer"
 "$harbrane" add-port ipp --name BENCH_LEN_DIRECT --url "$printer" --non-spool
 "$harbrane" add-port ipp --name BENCH_CHUNK --url "$printer" --chunked
@@ -198,8 +198,9 @@ row "CUPS ipp backend" ipp_cups
 row "CUPS ipp backend, waitjob" ipp_cups_wait
 row "harbrane Content-Length, 4 KiB" tiny_harbrane
 row "CUPS ipp backend, 4 KiB" tiny_cups
-echo "  harbrane without a spool: --non-spool, sent while read; spool: copied first (Content-"
-echo "  Length from the copy) or beside the sending (chunked). CUPS: waitjob=false, ends when"
+echo "  harbrane without a spool: --non-spool, sent while read; spool: sent from the spool file"
+echo "  as the copy fills it (Content-Length from the copy), or beside the copy (chunked, which"
+echo "  needs no size). CUPS: waitjob=false, ends when"
 echo "  the printer took the document as harbrane does; waitjob: also polls until printed."
 echo "  4 KiB: the time a job takes whatever its size."
 ratio "wall harbrane Content-Length/CUPS" 1.10 "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups)"
