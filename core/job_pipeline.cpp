@@ -229,12 +229,12 @@ BOOL EndDocPort(HANDLE handle) {
     blockRefused = (port->status & kPortSpoolError) != 0;
   }
   // The spool file's last blocks may still be on their way into it; a write that failed on
-  // the way leaves it incomplete, as a failed WritePort does. Only the e-mail kind, which takes
-  // the file as a whole, has them waited for here. A spooled delivery from the file follows
-  // them block by block (and fails at a block that can't be had); a direct one has sent every
-  // block already, and what its copy still lacks would only have served a new attempt.
+  // the way leaves it incomplete, as a failed WritePort does. A spooled delivery from the file
+  // follows them block by block instead (and fails at a block that can't be had); the e-mail
+  // kind, which takes the file as a whole, has them waited for here.
+  const bool deliveryFollows = port->spooledMode == 1 && port->protocol != kProtocolSmtp;
   const bool spoolWritten =
-      !HasSpoolFile(port) || port->protocol != kProtocolSmtp || WaitForFileWrites(port->spoolFile);
+      !HasSpoolFile(port) || deliveryFollows || WaitForFileWrites(port->spoolFile);
   bool spoolComplete;
   {
     SplSemLock lock;

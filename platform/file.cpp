@@ -73,8 +73,6 @@ class FileObject final : public KernelObject {
   FileObject(FileDescriptor fd, bool nameless, std::unique_ptr<WriteBehind> behind)
       : fd_(std::move(fd)), nameless_(nameless), behind_(std::move(behind)) {}
   ~FileObject() override {
-    // A file without a name is gone with its handle: what has not reached it yet never will.
-    if (nameless_ && behind_) behind_->Abandon();
     behind_.reset();
     if (nameless_) ReleaseInBackground(std::move(fd_));
   }

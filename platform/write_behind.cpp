@@ -143,14 +143,6 @@ int WriteBehind::WaitFor(uint64_t end, uint64_t* length) {
   return error_;
 }
 
-void WriteBehind::Abandon() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    abandoned_ = true;
-  }
-  work_.notify_one();
-}
-
 int WriteBehind::CopyPiece(uint64_t offset, size_t size, size_t* copied) {
   *copied = 0;
   off_t from = off_t(offset);
@@ -183,10 +175,8 @@ void WriteBehind::Run() {
   for (;;) {
     work_.wait(lock, [&] {
       const size_t waiting = size_t(queued_ - written_);
-      return stopping_ || abandoned_ || waiting >= batch() || (waiting > 0 && drains_ > 0) ||
-             copyLeft_ > 0;
+      return stopping_ || waiting >= batch() || (waiting > 0 && drains_ > 0) || copyLeft_ > 0;
     });
-    if (abandoned_) return;
     const size_t waiting = size_t(queued_ - written_);
     if (waiting == 0 && copyLeft_ > 0) {
       // A copy is queued only behind an empty ring, and bytes only behind a finished copy.
@@ -197,7 +187,6 @@ void WriteBehind::Run() {
       const int failure = CopyPiece(offset, piece, &copied);
       if (failure == 0) ReserveAhead(written_ + copied_ + copied);
       lock.lock();
-      if (abandoned_) return;
       if (failure != 0) {
         error_ = failure;
         copyLeft_ = 0;
@@ -230,7 +219,6 @@ void WriteBehind::Run() {
     // Room for what follows is made after the write, so that the first write is not delayed.
     if (failure == 0 && streaming) ReserveAhead(end);
     lock.lock();
-    if (abandoned_) return;
     if (failure != 0) {
       // The file is incomplete now: drop what is queued and refuse the rest.
       error_ = failure;

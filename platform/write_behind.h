@@ -23,7 +23,7 @@ class WriteBehind {
   // Writes to fd, which stays the caller's, at its current position. Null when the ring or
   // the thread can't be had; the caller then writes for itself.
   static std::unique_ptr<WriteBehind> Start(int fd, size_t capacity = kDefaultCapacity);
-  // Writes out what is queued (unless abandoned), then ends the thread.
+  // Writes out what is queued, then ends the thread.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -41,9 +41,6 @@ class WriteBehind {
   // without waiting for what is queued later in the file. *length receives how much the file
   // holds once everything queued so far is in. Returns as Drain does.
   int WaitFor(uint64_t end, uint64_t* length);
-  // For a file that nobody reads again: what is queued and not yet written is dropped, and the
-  // thread ends after the piece it is writing. Nothing may be queued or waited for after it.
-  void Abandon();
 
  private:
   WriteBehind(int fd, size_t capacity, std::unique_ptr<unsigned char[]> ring);
@@ -73,7 +70,6 @@ class WriteBehind {
   uint64_t written_ = 0;              // bytes ever written (or dropped after a failure)
   int drains_ = 0;                    // callers waiting for the ring to empty
   bool stopping_ = false;
-  bool abandoned_ = false;
   int error_ = 0;
   uint64_t reserved_ = 0;  // bytes of the file allocated ahead (the thread's own)
   // The pending copy: a descriptor of its source (-1: none), which file that is, the next

@@ -1,5 +1,5 @@
-// Tests of writing behind: order and completeness across the ring's edge, a failed write
-// that stays reported, and an abandoned writer.
+// Tests of writing behind: order and completeness across the ring's edge, and a failed write
+// that stays reported.
 #include "platform/write_behind.h"
 
 #include <fcntl.h>
@@ -116,38 +116,6 @@ TEST(WriteBehind, CopiedRangesTakeTheirPlaceAmongTheBytes) {
     EXPECT_EQ(ReadFd(fd), expected);
     close(fd);
   }
-}
-
-// An abandoned writer drops what it has not written yet and ends after the piece in hand:
-// the file holds a beginning of what was queued, in order, and the end does not wait for the
-// rest. What was drained before stays.
-TEST(WriteBehind, AnAbandonedWriterKeepsABeginningOfWhatWasQueued) {
-  TempDir dir;
-  const std::string copied = PatternedBytes(64 << 20, 9);
-  int source = SourceFile(dir.file("source"), copied);
-  ASSERT_GE(source, 0);
-  for (bool drained : {true, false}) {
-    SCOPED_TRACE(drained ? "drained first" : "abandoned at once");
-    int fd = open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    std::unique_ptr<WriteBehind> behind = WriteBehind::Start(fd, 64);
-    ASSERT_TRUE(behind);
-    ASSERT_EQ(behind->Queue("head", 4), 0);
-    ASSERT_EQ(behind->QueueCopy(source, 0, copied.size()), 0);
-    if (drained) ASSERT_EQ(behind->Drain(), 0);
-    behind->Abandon();
-    behind.reset();
-    const std::string kept = ReadFd(fd);
-    const std::string expected = "head" + copied;
-    if (drained) {
-      EXPECT_EQ(kept.size(), expected.size());
-    } else {
-      EXPECT_LE(kept.size(), expected.size());
-    }
-    EXPECT_TRUE(kept == expected.substr(0, kept.size())) << "a beginning, in order";
-    close(fd);
-  }
-  close(source);
 }
 
 // A source that ends inside its range leaves the file incomplete: reported as a failed write.
