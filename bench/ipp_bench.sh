@@ -200,8 +200,8 @@ row "harbrane Content-Length, 4 KiB" tiny_harbrane
 row "CUPS ipp backend, 4 KiB" tiny_cups
 echo "  harbrane without a spool: --non-spool, sent while read; spool: sent from the spool file"
 echo "  as the copy fills it (Content-Length from the copy), or beside the copy (chunked, which"
-echo "  needs no size). CUPS: waitjob=false, ends when"
-echo "  the printer took the document as harbrane does; waitjob: also polls until printed."
+echo "  needs no size). CUPS: waitjob=false, ends when the printer took the document as harbrane"
+echo "  does; waitjob: also polls until printed."
 echo "  4 KiB: the time a job takes whatever its size."
 ratio "wall harbrane Content-Length/CUPS" 1.10 "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane chunked/CUPS" 1.10 "$(w ipp_BENCH_CHUNK_DIRECT)" "$(w ipp_cups)"
