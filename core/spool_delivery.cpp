@@ -48,12 +48,12 @@ BOOL SpoolDataOut(IniPort* port) {
 }
 
 BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize) {
-  // Resume where the last attempt stopped, or start over.
   port->bytesToDeliver = port->bytesSpooled;
   const int fd = FileDescriptorOf(port->spoolFile);
   if (fd < 0) return 0;
   // Each block is sent once it is in the spool file: the delivery follows the copy that may
-  // still be going into the file, and the file's position stays the copy's.
+  // still be going into the file, and the file's position stays the copy's. It resumes where
+  // the last attempt stopped, or starts over.
   const SourceOut sourceOut = gPortSourceOut[port->protocol];
   const PortFunc& kind = gPortFunc[port->protocol];
   for (uint64_t at = port->bytesDelivered;;) {
