@@ -86,7 +86,12 @@ class QtViewFixture : public Base {
       clicked = true;
     });
     ASSERT_TRUE(clicked) << "no widget for control " << id;
-    // A click that ends the dialog may take the window away before the model could sync.
+    SyncUnlessEnded(dialog);
+  }
+
+  // Waits for the model after an input; an input that ends the dialog (a click on OK, Enter
+  // on Finish, Escape) may take the window away before the model could sync.
+  void SyncUnlessEnded(HWND dialog) {
     if (!SyncViewWith(dialog)) {
       ASSERT_TRUE(!IsWindow(dialog) || !IsWindowVisible(dialog)) << "the dialog did not sync";
     }
@@ -119,7 +124,7 @@ class QtViewFixture : public Base {
       pressed = true;
     });
     ASSERT_TRUE(pressed) << "no focus in the view";
-    ASSERT_TRUE(SyncViewWith(dialog));
+    SyncUnlessEnded(dialog);
   }
 
   // Waits for a shown dialog of the template and for the view to show it too.
