@@ -73,18 +73,31 @@ class JobDelivery : public JobPipeline {
   HandOver handOver_ = HandOver::kMemory;
   std::map<std::string, int> documents_;  // by their data
 
-  // Proves that nobody else connected to the peer before: our own probe is its first
-  // connection (the peer accepts in arrival order).
-  static bool OnlyProbeConnects(FaultPeer& peer) {
+  // The connections that the peer had before our own probe, once each of them has ended (the
+  // peer accepts in arrival order, so the probe comes last). False when the probe was not seen.
+  static bool ConnectionsBeforeProbe(FaultPeer& peer, std::vector<PeerConnection>* before) {
     int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = peer.address();
     bool sent = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                 send(probe, "probe", 5, MSG_NOSIGNAL) == 5;
     close(probe);
-    return sent && peer.WaitFor([](const std::vector<PeerConnection>& c) {
-      return !c.empty() && c.back().end != PeerEnd::kOpen;
-    }) && peer.Connections().size() == 1 &&
-           peer.Connections()[0].data == "probe";
+    if (!sent || !peer.WaitFor([](const std::vector<PeerConnection>& all) {
+          return !all.empty() && std::all_of(all.begin(), all.end(), [](const PeerConnection& one) {
+            return one.end != PeerEnd::kOpen;
+          });
+        })) {
+      return false;
+    }
+    *before = peer.Connections();
+    if (before->back().data != "probe") return false;
+    before->pop_back();
+    return true;
+  }
+
+  // Proves that nobody else connected to the peer before our probe.
+  static bool OnlyProbeConnects(FaultPeer& peer) {
+    std::vector<PeerConnection> before;
+    return ConnectionsBeforeProbe(peer, &before) && before.empty();
   }
 };
 
@@ -386,18 +399,8 @@ TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherPrintedNorReportedPrin
     WriteJob(port, data, c.block);  // with small blocks a later WritePort fails
     EXPECT_FALSE(EndDocPort(port));
     EXPECT_FALSE(port->status & (kPortStartDoc | kPortSpoolError));
-    // Our probe comes last, after every connection of the job.
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = peer.address();
-    ASSERT_EQ(connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    close(probe);
-    ASSERT_TRUE(peer.WaitFor([](const std::vector<PeerConnection>& all) {
-      return !all.empty() && std::all_of(all.begin(), all.end(), [](const PeerConnection& one) {
-        return one.end != PeerEnd::kOpen;
-      });
-    }));
-    std::vector<PeerConnection> connections = peer.Connections();
-    connections.pop_back();
+    std::vector<PeerConnection> connections;
+    ASSERT_TRUE(ConnectionsBeforeProbe(peer, &connections));
     for (const PeerConnection& connection : connections) {
       EXPECT_EQ(connection.end, PeerEnd::kError);
       EXPECT_EQ(connection.error, ECONNRESET);
