@@ -2,8 +2,9 @@
 # Times large jobs sent with harbrane print through a RAW port and an LPR port, side by side
 # with the tools a user would otherwise take: CUPS's socket and lpd backends run standalone,
 # socat with its default and with a 1 MiB buffer, and the loopback limit (a sendfile client
-# into a splicing sink). Prints the median and the range of wall time, user+system CPU and
-# peak memory over the rounds, and the ratios next to the aims. Everything runs on 127.0.0.1.
+# into a splicing sink, also in the 16384-byte sends that the job path makes). Prints the
+# median and the range of wall time, user+system CPU and peak memory over the rounds, and the
+# ratios next to the aims. Everything runs on 127.0.0.1.
 #
 # Every tool first runs once into a hashing peer (the check round, not timed): a tool whose
 # job does not arrive whole by SHA-256 is reported as failed and its figures are not used.
@@ -121,6 +122,8 @@ tool raw_cups raw_sink env DEVICE_URI="socket://127.0.0.1:$raw_port" \
 tool raw_socat raw_sink socat -u "$work/job" "TCP:127.0.0.1:$raw_port"
 tool raw_socat_1m raw_sink socat -u -b 1048576 "$work/job" "TCP:127.0.0.1:$raw_port"
 tool raw_limit raw_sink "$bin/sendfile_client" "$raw_port" "$work/job"
+# The same in the job path's sends of 16384 bytes, without the copy into a spool file.
+tool raw_limit_pieces raw_sink "$bin/sendfile_client" "$raw_port" "$work/job" 16384
 echo "RAW: ${#raw_tools[@]} tools, a check round and $rounds timed rounds" >&2
 rounds "${raw_tools[@]}"
 # The memory of a small job, for comparison: one checked run.
@@ -195,10 +198,15 @@ row "CUPS socket backend" raw_cups
 row "socat" raw_socat
 row "socat -b 1048576" raw_socat_1m
 row "sendfile client (the limit)" raw_limit
+row "sendfile client, 16 KiB calls" raw_limit_pieces
 if [ -n "$(w raw_harbrane)" ] && [ -n "$(w raw_limit)" ]; then
   awk -v a="$(w raw_limit)" -v b="$(w raw_harbrane)" -v n="$size" 'BEGIN {
     printf "  %-44s %6.0f%%   aim >= 40%%: %s\n", "harbrane throughput, share of the limit", 100 * a / b, (a / b >= 0.4 ? "met" : "not met")
     printf "  %-44s %6.0f MiB/s, the limit %.0f MiB/s\n", "harbrane throughput", n / 1048576 / b, n / 1048576 / a }'
+fi
+if [ -n "$(w raw_harbrane)" ] && [ -n "$(w raw_limit_pieces)" ]; then
+  awk -v a="$(w raw_limit_pieces)" -v b="$(w raw_harbrane)" 'BEGIN {
+    printf "  %-44s %6.0f%%\n", "harbrane, share of the 16 KiB calls", 100 * a / b }'
 fi
 ratio "wall harbrane/CUPS socket (aim: ahead)" 1.00 "$(w raw_harbrane)" "$(w raw_cups)"
 ratio "wall harbrane/socat (aim: ahead)" 1.00 "$(w raw_harbrane)" "$(w raw_socat)"
