@@ -15,6 +15,7 @@
 #include "host/port_commands.h"
 #include "host/usage.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -133,10 +134,8 @@ int RunInstallCupsBackendCommand(const CommandLine& line) {
   }
   std::string folder = GetOption(line, "folder").value_or(kCupsBackendFolder);
   if (folder.empty()) return ReportError("--folder needs a folder name", 2);
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return ReportError("cannot find this program's file");
-  const std::string program(self, size_t(length));
+  const std::string program = GetProgramPath();
+  if (program.empty()) return ReportError("cannot find this program's file");
   const std::string monitor = GetMonitorLibraryPath();
   const std::string platform = LibraryFileOf(reinterpret_cast<const void*>(&GetRegistryPath));
   const std::string files = folder + "/" + kCupsBackendFiles;

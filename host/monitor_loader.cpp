@@ -2,20 +2,15 @@
 #include "host/monitor_loader.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/environment.h"
+#include "platform/system_info.h"
 
 std::string GetMonitorLibraryPath() {
   if (const char* path = GetTrustedEnvironment("HARBRANE_MONITOR"); path && *path) return path;
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return "libquorvale.so";
-  std::string folder(self, size_t(length));
-  folder.erase(folder.find_last_of('/') + 1);
-  return folder + "libquorvale.so";
+  return GetPathBesideProgram("libquorvale.so");
 }
 
 bool LoadMonitor(LoadedMonitor* monitor, std::string* error) {

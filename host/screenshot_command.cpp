@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/program_folder.h"
 #include "platform/environment.h"
 #include "platform/handle.h"
 #include "platform/process.h"
+#include "platform/system_info.h"
 
 int RunScreenshotCommand(const CommandLine& line) {
   // The maker loads the Qt view, which loads plugins that its own variables name; started

@@ -2,11 +2,11 @@
 #include "host/view_loader.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/environment.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -19,12 +19,7 @@ bool IsSet(const char* name) {
 
 std::string GetViewPluginPath() {
   if (const char* path = GetTrustedEnvironment("HARBRANE_VIEW_PLUGIN"); path && *path) return path;
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return "libharbrane_qtview.so";
-  std::string folder(self, size_t(length));
-  folder.erase(folder.find_last_of('/') + 1);
-  return folder + "libharbrane_qtview.so";
+  return GetPathBesideProgram("libharbrane_qtview.so");
 }
 
 HostView::~HostView() {

@@ -114,12 +114,21 @@ bool GetUserProxySettings(DWORD* enable, std::u16string* server) {
   return true;
 }
 
-std::string GetProgramFolder() {
+std::string GetProgramPath() {
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return ".";
-  std::string path(self, size_t(length));
+  return length > 0 ? std::string(self, size_t(length)) : std::string();
+}
+
+std::string GetProgramFolder() {
+  std::string path = GetProgramPath();
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string GetPathBesideProgram(const std::string& name) {
+  std::string path = GetProgramPath();
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }

@@ -18,5 +18,10 @@ BOOL GetUserNameW(char16_t* buffer, DWORD* size);
 // else enable is 0 and server empty. Returns false only when nothing could be read at all.
 bool GetUserProxySettings(DWORD* enable, std::u16string* server);
 
-// The folder of the running program's file (from /proc/self/exe), "." when unknown.
+// The running program's file (from /proc/self/exe), empty when unknown.
+std::string GetProgramPath();
+// The folder of the running program's file, "." when unknown.
 std::string GetProgramFolder();
+// The file of that name beside the running program's file; the bare name, for the dynamic
+// loader's own search, when the program's file is unknown.
+std::string GetPathBesideProgram(const std::string& name);

@@ -1,8 +1,9 @@
-// Tests of the language id, the user name and the proxy setting.
+// Tests of the language id, the user name, the proxy setting and the program's own file.
 #include "platform/system_info.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -116,3 +117,17 @@ TEST(SystemInfoTest, ProxyFromEnvironment) {
 }
 
 }  // namespace
+
+TEST(SystemInfoTest, TheProgramsFileAndWhatLiesBesideIt) {
+  // The tests run as the program itself: its file is this test binary in the build's folder.
+  const std::string path = GetProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  const std::string folder = GetProgramFolder();
+  EXPECT_EQ(path.substr(0, folder.size() + 1), folder + "/");
+  EXPECT_EQ(path.find('/', folder.size() + 1), std::string::npos);
+  EXPECT_EQ(GetPathBesideProgram("libquorvale.so"), folder + "/libquorvale.so");
+}
