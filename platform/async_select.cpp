@@ -20,12 +20,26 @@ namespace {
 
 struct Watcher {
   SOCKET socket = INVALID_SOCKET;
-  int wake = -1;  // eventfd: a re-arm or the stop
-  std::atomic<HWND> window{nullptr};
-  std::atomic<UINT> message{0};
+  int wake = -1;    // eventfd: a re-arm or the stop
+  std::mutex lock;  // guards target and message, which a re-arm may change
+  PostTarget target;
+  UINT message = 0;
   std::atomic<bool> armed{true};
   std::atomic<bool> stop{false};
   std::thread thread;
+
+  void Aim(HWND window, UINT newMessage) {
+    PostTarget newTarget = GetPostTarget(window);
+    std::lock_guard<std::mutex> hold(lock);
+    target = std::move(newTarget);
+    message = newMessage;
+  }
+
+  // Posts the event to the window it was asked for: never to a later window with its handle.
+  bool Post() {
+    std::lock_guard<std::mutex> hold(lock);
+    return PostMessageTo(target, message, WPARAM(socket), WSAMAKESELECTREPLY(WORD(FD_READ), 0));
+  }
 
   void Wake() {
     uint64_t one = 1;
@@ -52,10 +66,7 @@ struct Watcher {
       if (stop.load()) return;
       if (watch && (entries[1].revents & (POLLIN | POLLERR | POLLHUP))) {
         armed = false;
-        if (!PostMessageW(window.load(), message.load(), WPARAM(socket),
-                          WSAMAKESELECTREPLY(WORD(FD_READ), 0))) {
-          return;  // the window is gone
-        }
+        if (!Post()) return;  // the window is gone
       }
       if (entries[1].revents & POLLNVAL) return;
     }
@@ -102,8 +113,7 @@ int WSAAsyncSelect(SOCKET socket, HWND window, UINT message, LONG events) {
     std::lock_guard<std::mutex> lock(gWatchersLock);
     auto found = gWatchers.find(socket);
     if (found != gWatchers.end()) {
-      found->second->window = window;
-      found->second->message = message;
+      found->second->Aim(window, message);
       found->second->armed = true;
       found->second->Wake();
       return 0;
@@ -111,8 +121,7 @@ int WSAAsyncSelect(SOCKET socket, HWND window, UINT message, LONG events) {
   }
   auto watcher = std::make_unique<Watcher>();
   watcher->socket = socket;
-  watcher->window = window;
-  watcher->message = message;
+  watcher->Aim(window, message);
   watcher->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (watcher->wake < 0) {
     SetSocketErrorFromErrno();

@@ -27,7 +27,8 @@ constexpr WORD WSAGETSELECTERROR(LPARAM lParam) {
 // After each post the watcher waits until the owner has received from the socket with
 // RecvFromAsyncSocket, so at most one message per socket is queued however much arrives.
 // A new call replaces the earlier window and message; events 0 stops the watcher. The
-// watcher also stops once the window is gone. 0, or SOCKET_ERROR with the socket error set.
+// watcher also stops once the window is gone, and never posts to a later window that was given
+// its handle. 0, or SOCKET_ERROR with the socket error set.
 // From any thread.
 int WSAAsyncSelect(SOCKET socket, HWND window, UINT message, LONG events);
 // recvfrom on a watched socket (never blocks), then lets its watcher report again. The

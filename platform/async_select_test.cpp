@@ -1,6 +1,6 @@
 // Tests of socket events as window messages: datagrams on a loopback UDP socket reach the
-// owning dialog as its message, one queued at a time however many wait, and stop with the
-// watcher.
+// owning dialog as its message, one queued at a time however many wait, stop with the
+// watcher, and never reach a later window that was given a destroyed owner's handle.
 #include "platform/async_select.h"
 
 #include <arpa/inet.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <iterator>
+#include <vector>
 
 #include "platform/socket_calls.h"
 #include "platform/ui/ui_test_support.h"
@@ -130,6 +131,32 @@ TEST_F(AsyncSelect, StoppedWatcherPostsNothingAndReceiveNeverBlocks) {
   EXPECT_EQ(WSAAsyncSelect(INVALID_SOCKET, owner, kSocketMessage, FD_READ), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
   CloseAndDestroy(heard.socket, owner);
+}
+
+TEST_F(AsyncSelect, TheWatcherOfADestroyedOwnerPostsToNoLaterWindow) {
+  Heard gone;
+  sockaddr_in address{};
+  gone.socket = LoopbackUdp(&address);
+  HWND owner = CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(&gone));
+  ASSERT_EQ(WSAAsyncSelect(gone.socket, owner, kSocketMessage, FD_READ), 0);
+  DestroyWindow(owner);
+  // New windows until one has the destroyed owner's handle, as an allocator that reuses the
+  // freed memory gives it.
+  Heard later;
+  later.socket = gone.socket;
+  std::vector<HWND> windows;
+  bool reused = false;
+  while (!reused && windows.size() < 64) {
+    windows.push_back(
+        CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(&later)));
+    reused = windows.back() == owner;
+  }
+  SendDatagrams(address, 3);
+  PumpMessages([] { return false; }, 300);
+  EXPECT_EQ(later.messages, 0) << (reused ? "a window with the old handle" : "new handles only");
+  EXPECT_EQ(gone.messages, 0);
+  EXPECT_TRUE(CloseAsyncSocket(gone.socket));
+  for (HWND window : windows) DestroyWindow(window);
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ bool IsKeyMessage(UINT message) {
          message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
+// Queues the message to the target's owner; FALSE for no target or an owner that is ending.
+BOOL PostLocked(UiWindow* target, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!target || !target->queue->alive) return FALSE;
+  QueuedItem item;
+  item.msg = MSG{window, message, wParam, lParam, GetTickCount(), {}};
+  target->queue->posted.push_back(std::move(item));
+  WakeLocked(*target->queue);
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT CallProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -291,13 +301,26 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Model& model = GetModel();
   std::lock_guard<std::mutex> lock(model.mutex);
-  UiWindow* target = FindLocked(window);
-  if (!target || !target->queue->alive) return FALSE;
-  QueuedItem item;
-  item.msg = MSG{window, message, wParam, lParam, GetTickCount(), {}};
-  target->queue->posted.push_back(std::move(item));
-  WakeLocked(*target->queue);
-  return TRUE;
+  return PostLocked(FindLocked(window), window, message, wParam, lParam);
+}
+
+PostTarget GetPostTarget(HWND window) {
+  Model& model = GetModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  auto found = model.windows.find(window);
+  if (found == model.windows.end()) return {};
+  return PostTarget{window, found->second};
+}
+
+BOOL PostMessageTo(const PostTarget& target, UINT message, WPARAM wParam, LPARAM lParam) {
+  Model& model = GetModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  auto found = model.windows.find(target.window);
+  if (found == model.windows.end()) return FALSE;
+  // The window taken, not a later one that was given its handle.
+  const WindowRef& now = found->second;
+  if (target.instance.owner_before(now) || now.owner_before(target.instance)) return FALSE;
+  return PostLocked(now.get(), target.window, message, wParam, lParam);
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -8,6 +8,8 @@
 // callback while it holds its own lock.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui_types.h"
 
@@ -63,6 +65,16 @@ int GetClassNameW(HWND window, LPWSTR buffer, int size);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message to the owner thread; FALSE for a window that is not there.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A window as it is now, for a poster that may outlive it: once that window is destroyed,
+// posts through the target fail, even to a later window that was given the same handle.
+struct PostTarget {
+  HWND window = nullptr;
+  std::weak_ptr<void> instance;
+};
+// The target for the window; one that posts nothing when there is no such window.
+PostTarget GetPostTarget(HWND window);
+// Queues the message to the target's owner thread; FALSE when its window is gone.
+BOOL PostMessageTo(const PostTarget& target, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues a message without a window to a thread that has a message queue (one that has made a
 // window or called a message function).
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
