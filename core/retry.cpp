@@ -153,6 +153,11 @@ BOOL ChkRetryFromError(IniPort* port) {
                   ipp ? ipp->refusedCertificate : u"");
       return FALSE;
     }
+    case 109:
+      // A printer that does not speak TLS at the port's URL never will: the URL is wrong.
+      RetryDlgExit(port);
+      ShowMessage(u"IPP_NOT_TLS", kStyleStop);
+      return FALSE;
     case 100:
     case 106:
     case 202:

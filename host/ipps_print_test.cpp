@@ -11,6 +11,7 @@
 #include "host/print_fixture.h"
 #include "testing/cups_daemon.h"
 #include "testing/ipp_fault_printer.h"
+#include "testing/plain_http_server.h"
 #include "testing/sha256.h"
 #include "testing/test_certificates.h"
 #include "testing/test_data.h"
@@ -275,6 +276,28 @@ TEST_F(IppsPrint, CertificatesAreVerifiedOrAcceptedByFingerprintAndNeverChangeSi
   EXPECT_NE(refused.err.find("expired"), std::string::npos) << refused.err;
   EXPECT_EQ(Harbrane({"show", "REFUSED"}).status, 1);
   EXPECT_EQ(jobsPrinted(), 2u);
+}
+
+// A server of plain HTTP at an ipps:// URL, which answers a TLS hello with an HTTP error:
+// add-port says that it does not answer in TLS, and a job stops at its first
+// attempt with that message instead of retrying for ever.
+TEST_F(IppsPrint, APrinterThatDoesNotAnswerInTlsStopsTheJobAtOnce) {
+  PlainHttpServer plain;
+  ASSERT_TRUE(plain.ok());
+  const std::string url = "ipps://127.0.0.1:" + std::to_string(plain.port()) + "/ipp/print";
+  ProgramResult refused = AddPort("PLAIN", url);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("does not answer in TLS"), std::string::npos) << refused.err;
+  ProgramResult added = AddPort("PLAIN", url, {"--accept-certificate", std::string(64, 'A')});
+  ASSERT_EQ(added.status, 0) << added.err;
+  // Bounded, so that a job that retried would show as a time-out and not hold the suite.
+  ProgramResult printed =
+      RunProgram("/usr/bin/timeout",
+                 {"120", Program(), "--registry", registryPath_, "print", "--port", "PLAIN",
+                  WriteDocument("doc.ps", "%!PS\nshowpage\n")},
+                 {kFastClock});
+  EXPECT_EQ(printed.status, 1) << printed.err;
+  EXPECT_NE(printed.err.find("does not answer in TLS"), std::string::npos) << printed.err;
 }
 
 }  // namespace

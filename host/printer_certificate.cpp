@@ -105,7 +105,10 @@ bool FetchPrinterCertificate(const IppPort& settings, TlsPeerCertificate* peer,
   if (shaken) {
     *peer = CheckTlsPeer(tls, "");
   } else {
-    *problem = "the TLS handshake failed: " + TlsProblem(tls);
+    *problem = TlsPeerAnsweredWithoutTls(tls)
+                   ? "the printer does not answer in TLS at this address (its URL may be ipp:// "
+                     "or http://)"
+                   : "the TLS handshake failed: " + TlsProblem(tls);
   }
   FreeTlsSession(tls, shaken);
   tcp.Close(!shaken);

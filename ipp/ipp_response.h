@@ -23,6 +23,7 @@ constexpr DWORD kIppErrorTimeout = 105;             // time-out while waiting fo
 constexpr DWORD kIppErrorNotAccepting = 106;        // printer not accepting jobs
 constexpr DWORD kIppErrorCertificate = 107;         // TLS certificate not verified nor accepted
 constexpr DWORD kIppErrorCertificateChanged = 108;  // another than the accepted certificate
+constexpr DWORD kIppErrorNotTls = 109;              // the printer answered without TLS
 constexpr DWORD kIppErrorAuthentication = 1026;
 
 // Severity bits of printer-state-reasons (IppPort::reasonSeverity).
@@ -137,9 +138,9 @@ BOOL IppGetPrinterInfo(IniPort* port, DWORD query);
 BOOL IppSocketOpen(IniPort* port, SOCKET* socket, BOOL ownedByJob);
 // Makes a new connection TLS to the printer: through the proxy (viaProxy) a CONNECT tunnel to
 // the printer first, then the handshake and the verdict on the printer's certificate. Codes:
-// 101 the proxy refused the tunnel; 2 the handshake failed, 3 time-out; 107 a certificate
-// neither verified nor accepted (or expired), 108 another than the accepted one, with its
-// fingerprint in IppPort::refusedCertificate.
+// 101 the proxy refused the tunnel; 2 the handshake failed, 3 time-out, 109 the printer
+// answered without TLS; 107 a certificate neither verified nor accepted (or expired), 108
+// another than the accepted one, with its fingerprint in IppPort::refusedCertificate.
 BOOL IppStartTls(IniPort* port, SOCKET socket, BOOL viaProxy);
 // Closes a connection of the port (gracefully or by abort); a connection not owned by the
 // job leaves the port's data-transfer bit as it was.

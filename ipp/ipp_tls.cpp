@@ -86,9 +86,14 @@ bool TakeCertificate(IniPort* port, SOCKET socket) {
 BOOL IppStartTls(IniPort* port, SOCKET socket, BOOL viaProxy) {
   const auto* ipp = static_cast<const IppPort*>(port->settings);
   char* host = IppNarrowText(ipp->serverHost);
-  bool done = host && *host && (!viaProxy || OpenTunnel(port, socket, host)) &&
-              StartTlsClient(port, socket, host, kSocketCheckJobStop) &&
-              TakeCertificate(port, socket);
+  bool done = host && *host && (!viaProxy || OpenTunnel(port, socket, host));
+  if (done && !StartTlsClient(port, socket, host, kSocketCheckJobStop)) {
+    // A printer that answers in plain text will not answer otherwise next time.
+    TlsSession* tls = FindTlsSession(socket);
+    if (tls && TlsPeerAnsweredWithoutTls(tls)) port->errorCode = kIppErrorNotTls;
+    done = false;
+  }
+  done = done && TakeCertificate(port, socket);
   FreeSplMem(host);
   return done ? TRUE : FALSE;
 }

@@ -18,6 +18,7 @@
 struct TlsSession {
   SSL_CTX* context;
   SSL* ssl;
+  bool answeredWithoutTls = false;
 };
 
 namespace {
@@ -146,7 +147,21 @@ TlsStep TlsHandshakeStep(TlsSession* session) {
   ERR_clear_error();
   errno = 0;
   int result = SSL_do_handshake(session->ssl);
-  return result == 1 ? TlsStep::kDone : StepAfter(session->ssl, result);
+  if (result == 1) return TlsStep::kDone;
+  TlsStep step = StepAfter(session->ssl, result);
+  // A server that does not speak TLS answers the hello in plain text (an HTTP error, say),
+  // which reads as a record of no version TLS knows. A TLS server of too old a version sends
+  // an alert instead.
+  const unsigned long error = ERR_peek_error();
+  if (step == TlsStep::kFailed && ERR_GET_LIB(error) == ERR_LIB_SSL &&
+      ERR_GET_REASON(error) == SSL_R_WRONG_VERSION_NUMBER) {
+    session->answeredWithoutTls = true;
+  }
+  return step;
+}
+
+bool TlsPeerAnsweredWithoutTls(TlsSession* session) {
+  return session->answeredWithoutTls;
 }
 
 TlsStep TlsWrite(TlsSession* session, const void* data, size_t length, size_t* done) {

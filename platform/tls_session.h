@@ -26,6 +26,9 @@ TlsSession* NewTlsSession(SOCKET socket, const char* host);
 void FreeTlsSession(TlsSession* session, bool notify);
 
 TlsStep TlsHandshakeStep(TlsSession* session);
+// After a failed handshake: whether the server answered in something other than TLS, as a
+// server of plain HTTP does.
+bool TlsPeerAnsweredWithoutTls(TlsSession* session);
 // Writes from data (*done: the bytes taken, at most one record's worth at a time); a write
 // that wants a readiness wait must be repeated with the same data.
 TlsStep TlsWrite(TlsSession* session, const void* data, size_t length, size_t* done);
