@@ -51,6 +51,11 @@ TEST(MessageBoxTest, InstalledHandlerAnswers) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c", MB_YESNO), IDYES);
   testing::internal::GetCapturedStderr();
+  // The handler found before (the default, or one that a windowing model of this process
+  // installed) goes back; the default is what it replaces.
+  MessageBoxHandler restored = SetMessageBoxHandler(previous);
+  EXPECT_NE(restored, nullptr);
+  EXPECT_NE(restored, &AnswerNo);
   EXPECT_EQ(SetMessageBoxHandler(previous), previous);
 }
 
