@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kUnshare = "/usr/bin/unshare";
 constexpr auto kStartWait = std::chrono::seconds(60);
-constexpr int kStartTries = 5;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -81,10 +80,7 @@ void CupsDaemon::Run() {
                     root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
                     "/log/page_log\nServerKeychain " + root + "/ssl\nFileDevice Yes\n");
   if (!written) return;
-  for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
-    WORD port = FreeLoopbackPort();
-    if (port != 0 && Start(port)) port_ = port;
-  }
+  port_ = StartOnFreeLoopbackPort([this](WORD port) { return Start(port); });
   std::vector<std::string> queues = {"raw"};
   if (secure_) queues.push_back("secure");
   for (const std::string& queue : queues) {

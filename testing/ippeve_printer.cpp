@@ -27,7 +27,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr const char* kIppEvePrinter = "/usr/sbin/ippeveprinter";
 constexpr auto kStartWait = std::chrono::seconds(30);
-constexpr int kStartTries = 5;
 
 // Spawns program with argv, its standard output and error appended to log. The child's pid,
 // or -1.
@@ -75,18 +74,16 @@ IppEvePrinter::IppEvePrinter(const std::string& make, const std::string& model) 
   spool_ = dir_.file("spool");
   mkdir(spool_.c_str(), 0700);
   if (access(kIppEvePrinter, X_OK) != 0 || !bus_.ok()) return;
-  // The port may be taken between the pick and the printer's bind: then another one.
-  for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
-    WORD port = FreeLoopbackPort();
-    if (port == 0) continue;
+  StartOnFreeLoopbackPort([&](WORD port) {
     printer_ = Spawn(kIppEvePrinter,
                      {"ippeveprinter", "-r", "off", "-n", "localhost", "-p", std::to_string(port),
                       "-M", make, "-m", model, "-f", "application/pdf,application/postscript", "-c",
                       "/bin/true", "-k", "-d", spool_, "Harbrane Test"},
                      dir_.file("log"), {bus_.systemBusEntry()});
-    if (printer_ > 0 && StartPrinter(port)) return;
+    if (printer_ > 0 && StartPrinter(port)) return true;
     Stop(&printer_);
-  }
+    return false;
+  });
 }
 
 IppEvePrinter::~IppEvePrinter() {

@@ -11,6 +11,20 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+constexpr int kStartTries = 5;
+
+}  // namespace
+
+WORD StartOnFreeLoopbackPort(const std::function<bool(WORD port)>& start) {
+  for (int attempt = 0; attempt < kStartTries; ++attempt) {
+    WORD port = FreeLoopbackPort();
+    if (port != 0 && start(port)) return port;
+  }
+  return 0;
+}
+
 WORD FreeLoopbackPort() {
   int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe < 0) return 0;

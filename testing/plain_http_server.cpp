@@ -17,22 +17,19 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr auto kStartWait = std::chrono::seconds(60);
-constexpr int kStartTries = 5;
 
 }  // namespace
 
 PlainHttpServer::PlainHttpServer() {
   const std::string served = dir_.file("served");
   if (access(kPython, X_OK) != 0 || mkdir(served.c_str(), 0700) != 0) return;
-  for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
-    WORD port = FreeLoopbackPort();
-    if (port == 0) continue;
+  port_ = StartOnFreeLoopbackPort([&](WORD port) {
     std::vector<std::string> arguments = {
         "python3",   "-m",          "http.server", "--bind",
         "127.0.0.1", "--directory", served,        std::to_string(port)};
     pid_ = StartListeningDaemon(kPython, arguments, dir_.file("out"), port, kStartWait);
-    if (pid_ > 0) port_ = port;
-  }
+    return pid_ > 0;
+  });
 }
 
 PlainHttpServer::~PlainHttpServer() {

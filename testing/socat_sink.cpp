@@ -26,7 +26,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr const char* kSocat = "/usr/bin/socat";
 constexpr int kListenWaitMs = 20000;
-constexpr int kStartTries = 5;
 
 int RemainingMs(Steady::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
@@ -41,11 +40,11 @@ bool HaveSocat() {
 
 SocatSink::SocatSink(std::string path) : path_(std::move(path)) {
   if (!HaveSocat()) return;
-  // The port may be taken between the pick and socat's bind: then try another one.
-  for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
-    WORD port = FreeLoopbackPort();
-    if (port && !Start(port)) Stop();
-  }
+  StartOnFreeLoopbackPort([this](WORD port) {
+    if (Start(port)) return true;
+    Stop();
+    return false;
+  });
 }
 
 SocatSink::~SocatSink() {

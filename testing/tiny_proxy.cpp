@@ -17,16 +17,12 @@ namespace {
 
 constexpr const char* kTinyProxy = "/usr/bin/tinyproxy";
 constexpr auto kStartWait = std::chrono::seconds(60);
-constexpr int kStartTries = 5;
 
 }  // namespace
 
 TinyProxy::TinyProxy() {
   if (access(kTinyProxy, X_OK) != 0) return;
-  for (int attempt = 0; attempt < kStartTries && !ok(); ++attempt) {
-    WORD port = FreeLoopbackPort();
-    if (port != 0 && Start(port)) port_ = port;
-  }
+  port_ = StartOnFreeLoopbackPort([this](WORD port) { return Start(port); });
 }
 
 TinyProxy::~TinyProxy() {
