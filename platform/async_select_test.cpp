@@ -61,6 +61,16 @@ SOCKET LoopbackUdp(sockaddr_in* address) {
   return s;
 }
 
+// A dialog that takes heard's socket (bound to a free loopback port, its address in *address)
+// as its socket messages; null when it can't be had.
+HWND WatchedOwner(Heard* heard, sockaddr_in* address) {
+  heard->socket = LoopbackUdp(address);
+  HWND owner = CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(heard));
+  if (owner && WSAAsyncSelect(heard->socket, owner, kSocketMessage, FD_READ) == 0) return owner;
+  if (owner) DestroyWindow(owner);
+  return nullptr;
+}
+
 void SendDatagrams(const sockaddr_in& to, int count) {
   SOCKET s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   for (int i = 0; i < count; ++i) {
@@ -81,10 +91,8 @@ class AsyncSelect : public UiTest {};
 TEST_F(AsyncSelect, EachWaitingDatagramReachesTheOwnerAsItsMessage) {
   Heard heard;
   sockaddr_in address{};
-  heard.socket = LoopbackUdp(&address);
-  HWND owner = CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(&heard));
+  HWND owner = WatchedOwner(&heard, &address);
   ASSERT_NE(owner, nullptr);
-  ASSERT_EQ(WSAAsyncSelect(heard.socket, owner, kSocketMessage, FD_READ), 0);
   SendDatagrams(address, 5);
   EXPECT_TRUE(PumpMessages([&] { return heard.datagrams == 5; }, 10000));
   EXPECT_FALSE(heard.badReply);
@@ -99,9 +107,8 @@ TEST_F(AsyncSelect, AnOwnerThatDoesNotReceiveGetsOneMessageOnly) {
   Heard heard;
   heard.receiveEach = 0;
   sockaddr_in address{};
-  heard.socket = LoopbackUdp(&address);
-  HWND owner = CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(&heard));
-  ASSERT_EQ(WSAAsyncSelect(heard.socket, owner, kSocketMessage, FD_READ), 0);
+  HWND owner = WatchedOwner(&heard, &address);
+  ASSERT_NE(owner, nullptr);
   SendDatagrams(address, 200);
   EXPECT_TRUE(PumpMessages([&] { return heard.messages >= 1; }, 10000));
   PumpMessages([] { return false; }, 300);
@@ -117,9 +124,8 @@ TEST_F(AsyncSelect, AnOwnerThatDoesNotReceiveGetsOneMessageOnly) {
 TEST_F(AsyncSelect, StoppedWatcherPostsNothingAndReceiveNeverBlocks) {
   Heard heard;
   sockaddr_in address{};
-  heard.socket = LoopbackUdp(&address);
-  HWND owner = CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(&heard));
-  ASSERT_EQ(WSAAsyncSelect(heard.socket, owner, kSocketMessage, FD_READ), 0);
+  HWND owner = WatchedOwner(&heard, &address);
+  ASSERT_NE(owner, nullptr);
   char buffer[16];
   EXPECT_EQ(RecvFromAsyncSocket(heard.socket, buffer, sizeof(buffer), nullptr, nullptr),
             SOCKET_ERROR);
@@ -136,9 +142,8 @@ TEST_F(AsyncSelect, StoppedWatcherPostsNothingAndReceiveNeverBlocks) {
 TEST_F(AsyncSelect, TheWatcherOfADestroyedOwnerPostsToNoLaterWindow) {
   Heard gone;
   sockaddr_in address{};
-  gone.socket = LoopbackUdp(&address);
-  HWND owner = CreateDialogIndirectParamW(&kOwnerDialog, nullptr, OwnerProc, LPARAM(&gone));
-  ASSERT_EQ(WSAAsyncSelect(gone.socket, owner, kSocketMessage, FD_READ), 0);
+  HWND owner = WatchedOwner(&gone, &address);
+  ASSERT_NE(owner, nullptr);
   DestroyWindow(owner);
   // New windows until one has the destroyed owner's handle, as an allocator that reuses the
   // freed memory gives it.
