@@ -279,17 +279,23 @@ TEST_F(IppsPrint, CertificatesAreVerifiedOrAcceptedByFingerprintAndNeverChangeSi
 }
 
 // A server of plain HTTP at an ipps:// URL, which answers a TLS hello with an HTTP error:
-// add-port says that it does not answer in TLS, and a job stops at its first
-// attempt with that message instead of retrying for ever.
-TEST_F(IppsPrint, APrinterThatDoesNotAnswerInTlsStopsTheJobAtOnce) {
+// add-port refuses it, with a fingerprint too, saying that it does not answer in TLS; a port
+// switched to that URL afterwards stops its job at the first attempt with that message
+// instead of retrying for ever.
+TEST_F(IppsPrint, APrinterThatDoesNotAnswerInTlsIsRefusedAndStopsTheJobAtOnce) {
   PlainHttpServer plain;
   ASSERT_TRUE(plain.ok());
-  const std::string url = "ipps://127.0.0.1:" + std::to_string(plain.port()) + "/ipp/print";
-  ProgramResult refused = AddPort("PLAIN", url);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("does not answer in TLS"), std::string::npos) << refused.err;
-  ProgramResult added = AddPort("PLAIN", url, {"--accept-certificate", std::string(64, 'A')});
-  ASSERT_EQ(added.status, 0) << added.err;
+  const std::string address = "127.0.0.1:" + std::to_string(plain.port()) + "/ipp/print";
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{}, {"--accept-certificate", std::string(64, 'A')}}) {
+    ProgramResult refused = AddPort("PLAIN", "ipps://" + address, more);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("does not answer in TLS"), std::string::npos) << refused.err;
+    EXPECT_EQ(Harbrane({"show", "PLAIN"}).status, 1);
+  }
+  ASSERT_EQ(AddPort("PLAIN", "ipp://" + address).status, 0);
+  ProgramResult switched = Harbrane({"set", "PLAIN", "--url", "ipps://" + address});
+  ASSERT_EQ(switched.status, 0) << switched.err;
   // Bounded, so that a job that retried would show as a time-out and not hold the suite.
   ProgramResult printed =
       RunProgram("/usr/bin/timeout",

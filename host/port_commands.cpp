@@ -184,7 +184,11 @@ int SettleCertificate(const CommandLine& line, IppPort* ipp) {
   }
   TlsPeerCertificate peer;
   std::string problem;
-  if (!FetchPrinterCertificate(*ipp, &peer, &problem)) {
+  const CertificateFetch fetched = FetchPrinterCertificate(*ipp, &peer, &problem);
+  // A printer that answers without TLS is not added with a fingerprint either: no job of the
+  // port would reach it.
+  if (fetched == CertificateFetch::kNotTls) return ReportError(problem);
+  if (fetched == CertificateFetch::kFailed) {
     if (!given) {
       return ReportError("cannot check the printer's certificate: " + problem +
                          " (--accept-certificate FINGERPRINT adds the port without the check)");

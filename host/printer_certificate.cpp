@@ -82,35 +82,39 @@ bool OpenTunnel(TcpClient* tcp, const IppPort& settings, std::string* problem) {
 
 }  // namespace
 
-bool FetchPrinterCertificate(const IppPort& settings, TlsPeerCertificate* peer,
-                             std::string* problem) {
+CertificateFetch FetchPrinterCertificate(const IppPort& settings, TlsPeerCertificate* peer,
+                                         std::string* problem) {
   std::string host;
   WORD port = 0;
   bool viaProxy = false;
   if (!FirstHop(settings, &host, &port, &viaProxy)) {
     *problem = "the proxy setting can't be used";
-    return false;
+    return CertificateFetch::kFailed;
   }
   TcpClient tcp;
-  if (!tcp.Connect(host, port, kCheckTimeout, problem)) return false;
-  if (viaProxy && !OpenTunnel(&tcp, settings, problem)) return false;
+  if (!tcp.Connect(host, port, kCheckTimeout, problem)) return CertificateFetch::kFailed;
+  if (viaProxy && !OpenTunnel(&tcp, settings, problem)) return CertificateFetch::kFailed;
   const std::string printer = Narrow(settings.serverHost);
   TlsSession* tls = NewTlsSession(tcp.fd(), printer.c_str());
   if (!tls) {
     *problem = "TLS could not be set up";
-    return false;
+    return CertificateFetch::kFailed;
   }
   // A blocking socket: the handshake ends in one step, or fails at the time limit.
-  bool shaken = TlsHandshakeStep(tls) == TlsStep::kDone;
-  if (shaken) {
+  CertificateFetch result = CertificateFetch::kFetched;
+  if (TlsHandshakeStep(tls) == TlsStep::kDone) {
     *peer = CheckTlsPeer(tls, "");
+  } else if (TlsPeerAnsweredWithoutTls(tls)) {
+    *problem =
+        "the printer does not answer in TLS at this address (its URL may be ipp:// or "
+        "http://)";
+    result = CertificateFetch::kNotTls;
   } else {
-    *problem = TlsPeerAnsweredWithoutTls(tls)
-                   ? "the printer does not answer in TLS at this address (its URL may be ipp:// "
-                     "or http://)"
-                   : "the TLS handshake failed: " + TlsProblem(tls);
+    *problem = "the TLS handshake failed: " + TlsProblem(tls);
+    result = CertificateFetch::kFailed;
   }
+  const bool shaken = result == CertificateFetch::kFetched;
   FreeTlsSession(tls, shaken);
   tcp.Close(!shaken);
-  return shaken;
+  return result;
 }
