@@ -12,6 +12,7 @@
 #include "testing/fault_peer.h"
 #include "testing/ipp_fault_printer.h"
 #include "testing/ippeve_printer.h"
+#include "testing/plain_http_server.h"
 #include "testing/scoped_env.h"
 #include "testing/test_certificates.h"
 #include "testing/tiny_proxy.h"
@@ -235,6 +236,24 @@ TEST_F(IppWizard, APrintersOwnCertificateIsAcceptedByItsFingerprint) {
   EXPECT_EQ(ShownByWizard("Secure"),
             ShownByCommand("Secure", {"ipp", "--name", "Secure", "--url", url,
                                       "--accept-certificate", own.fingerprint}));
+}
+
+// A server of plain HTTP at an ipps:// URL: the check says that it does not answer in TLS and
+// stays on the page, the URL not taken, as add-port refuses it.
+TEST_F(IppWizard, AnIppsUrlOfAPrinterWithoutTlsIsNotTaken) {
+  PlainHttpServer plain;
+  ASSERT_TRUE(plain.ok());
+  ScopedEnv lower("http_proxy", nullptr);
+  ScopedEnv upper("HTTP_PROXY", nullptr);
+  ASSERT_TRUE(Open());
+  ToUrlPageOverLan();
+  CheckUrl("ipps://127.0.0.1:" + std::to_string(plain.port()) + "/ipp/print");
+  EXPECT_TRUE(AnswerMessage(u"IPP_NOT_TLS_URL", IDOK));
+  EXPECT_EQ(Shown(), kPagePrinterUrl);
+  EXPECT_EQ(robot_.Focus(frame_), IDC_PRINTER_URL);
+  EXPECT_TRUE(robot_.IsEnabled(frame_, IDC_WIZ_NEXT));
+  ASSERT_TRUE(Cancel());
+  EXPECT_EQ(Result(), Outcome(FALSE, ERROR_CANCELLED));
 }
 
 TEST_F(IppWizard, AClosedPortAsksWhetherToKeepTheUrl) {

@@ -226,6 +226,18 @@ void CollectPrinterUrlResult(HWND page) {
         break;
     }
   }
+  bool answeredWithoutTls;
+  {
+    SplSemLock lock;
+    answeredWithoutTls = gCheckPort.errorCode == kIppErrorNotTls;
+  }
+  if (exitCode == 0 && answeredWithoutTls) {
+    // No job of a port with this URL would reach the printer: the URL is not offered as is.
+    MessageBoxFromIni(page, u"ZULMSG.INI", u"MESSAGE", u"IPP_NOT_TLS_URL", u"TITLE",
+                      MB_OK | MB_ICONSTOP, nullptr);
+    EditBox_SetFocus(page, IDC_PRINTER_URL);
+    return;
+  }
   if (exitCode == 0 &&
       MessageBoxFromIni(page, u"ZULMSG.INI", u"MESSAGE", u"INVALID_CONNECT", u"TITLE",
                         MB_YESNO | MB_ICONEXCLAMATION, nullptr) != IDYES) {
