@@ -116,8 +116,6 @@ TEST(SystemInfoTest, ProxyFromEnvironment) {
   EXPECT_FALSE(GetUserProxySettings(nullptr, &server));
 }
 
-}  // namespace
-
 TEST(SystemInfoTest, TheProgramsFileAndWhatLiesBesideIt) {
   // The tests run as the program itself: its file is this test binary in the build's folder.
   const std::string path = GetProgramPath();
@@ -131,3 +129,5 @@ TEST(SystemInfoTest, TheProgramsFileAndWhatLiesBesideIt) {
   EXPECT_EQ(path.find('/', folder.size() + 1), std::string::npos);
   EXPECT_EQ(GetPathBesideProgram("libquorvale.so"), folder + "/libquorvale.so");
 }
+
+}  // namespace
