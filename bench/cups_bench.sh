@@ -25,8 +25,8 @@
 # their order rotated each round, so that a machine that is busy with other work meanwhile
 # burdens them alike; each timed round checks the count of bytes that arrived (socat into a
 # pipe to wc -c; the size of BSD lpd's data file). Before each run the dirty pages of the
-# previous ones (the job's copies in the scheduler's spool, at BSD lpd and in harbrane's
-# spool file) are written out, untimed, so that no run pays for the one before it.
+# previous ones (the job's copies in the scheduler's spool and at BSD lpd) are written out,
+# untimed, so that no run pays for the one before it.
 #
 #   bash bench/cups_bench.sh    ROUNDS (default 5): timed rounds per tool
 #                               SIZE_MIB (default 1024): the job's size; the memory is
@@ -280,7 +280,7 @@ parts_row "harbrane:/ LPR port, non-spool" lpr_harbrane_direct
 parts_row "harbrane:/ LPR port, spooled" lpr_harbrane
 parts_row "CUPS lpd://" lpr_cups
 echo "  non-spool: sent while read, the size known from the scheduler's file; spooled (the"
-echo "  port's default): sent from the port's spool file as the copy fills it. CUPS: from its file."
+echo "  port's default): sent from that file at the end. CUPS: from its file."
 ratio "wall lp to done harbrane non-spool/CUPS lpd" 1.05 "$(w lpr_harbrane_direct)" "$(w lpr_cups)"
 ratio "wall lp to done harbrane spooled/CUPS lpd" 1.05 "$(w lpr_harbrane)" "$(w lpr_cups)"
 ratio "wall backend harbrane non-spool/CUPS lpd" "" "$(b lpr_harbrane_direct)" "$(b lpr_cups)"

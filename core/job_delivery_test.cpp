@@ -28,28 +28,31 @@
 
 namespace {
 
-// How the spooler hands a job over: blocks in memory (WritePort) or ranges of the regular
-// file that holds the document (WritePortFromFile).
-enum class HandOver { kMemory, kFile };
+// How the spooler hands a job over: blocks in memory (WritePort), ranges of the regular file
+// that holds the document (WritePortFromFile), or of one that it keeps unchanged until the
+// job ends (WritePortFromKeptFile).
+enum class HandOver { kMemory, kFile, kKeptFile };
 
 class JobDelivery : public JobPipeline {
  protected:
   ~JobDelivery() override {
     unsetenv("HARBRANE_LPD_PORT");
-    for (auto& [data, fd] : documents_) close(fd);
+    for (auto& [data, document] : documents_) close(document.fd);
   }
 
   // Hands bytes [from, to) of the data over in blocks as the spooler does; false when a call
   // failed or took less than its block.
   bool WriteJob(IniPort* port, const std::string& data, size_t block = 16384, size_t from = 0,
                 size_t to = std::string::npos) {
-    const int document = handOver_ == HandOver::kFile ? Document(data) : -1;
-    if (handOver_ == HandOver::kFile && document < 0) return false;
+    const int document = handOver_ == HandOver::kMemory ? -1 : Document(data);
+    if (handOver_ != HandOver::kMemory && document < 0) return false;
     for (size_t at = from; at < std::min(to, data.size()); at += block) {
       DWORD length = DWORD(std::min({block, data.size() - at, to - at}));
       DWORD written = 0;
       BOOL taken =
-          document >= 0
+          handOver_ == HandOver::kKeptFile
+              ? WritePortFromKeptFile(port, document, at, length, &written)
+          : handOver_ == HandOver::kFile
               ? WritePortFromFile(port, document, at, length, &written)
               : WritePort(port, reinterpret_cast<BYTE*>(const_cast<char*>(data.data())) + at,
                           length, &written);
@@ -62,16 +65,30 @@ class JobDelivery : public JobPipeline {
   // until the test ends.
   int Document(const std::string& data) {
     auto found = documents_.find(data);
-    if (found != documents_.end()) return found->second;
+    if (found != documents_.end()) return found->second.fd;
     const std::string path = tmp_.file("document" + std::to_string(documents_.size()));
     std::ofstream(path, std::ios::binary) << data;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) documents_[data] = fd;
+    if (fd >= 0) documents_[data] = {fd, path};
     return fd;
   }
 
+  // A printer that resets the first connection after 20000 bytes; it reads slowly enough
+  // that the sender meets the reset, not a full buffer.
+  static PeerScript ResettingPrinter() {
+    PeerScript script;
+    script.kind = PeerKind::kResetAfter;
+    script.bytes = 20000;
+    script.receiveBuffer = 4096;
+    return script;
+  }
+
+  struct DocumentFile {
+    int fd;
+    std::string path;
+  };
   HandOver handOver_ = HandOver::kMemory;
-  std::map<std::string, int> documents_;  // by their data
+  std::map<std::string, DocumentFile> documents_;  // by their data
 
   // The connections that the peer had before our own probe, once each of them has ended (the
   // peer accepts in arrival order, so the probe comes last). False when the probe was not seen.
@@ -101,15 +118,23 @@ class JobDelivery : public JobPipeline {
   }
 };
 
-// The RAW tests below run with either hand-over.
+// The RAW tests below run with each hand-over; those of the spool file's own faults only with
+// the two that copy the job into it.
 class RawHandOver : public JobDelivery, public ::testing::WithParamInterface<HandOver> {
  protected:
   RawHandOver() { handOver_ = GetParam(); }
 };
-INSTANTIATE_TEST_SUITE_P(, RawHandOver, ::testing::Values(HandOver::kMemory, HandOver::kFile),
-                         [](const auto& info) {
-                           return info.param == HandOver::kFile ? "FromFile" : "FromMemory";
-                         });
+class RawCopiedHandOver : public RawHandOver {};
+std::string HandOverName(const ::testing::TestParamInfo<HandOver>& info) {
+  return info.param == HandOver::kKeptFile ? "FromKeptFile"
+         : info.param == HandOver::kFile   ? "FromFile"
+                                           : "FromMemory";
+}
+INSTANTIATE_TEST_SUITE_P(, RawHandOver,
+                         ::testing::Values(HandOver::kMemory, HandOver::kFile, HandOver::kKeptFile),
+                         HandOverName);
+INSTANTIATE_TEST_SUITE_P(, RawCopiedHandOver, ::testing::Values(HandOver::kMemory, HandOver::kFile),
+                         HandOverName);
 
 TEST_P(RawHandOver, RawJobsArriveWholeAtASocatSink) {
   ASSERT_TRUE(HaveSocat()) << "socat is not installed (package socat): run scripts/setup.sh";
@@ -153,11 +178,7 @@ TEST_F(JobDelivery, AnEmptyRawJobConnectsToNobody) {
 // again from the spool file on a new connection.
 TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   FastClock fast(1000);
-  PeerScript resetting;
-  resetting.kind = PeerKind::kResetAfter;
-  resetting.bytes = 20000;
-  resetting.receiveBuffer = 4096;  // so that the sender meets the reset, not a full buffer
-  auto first = std::make_unique<FaultPeer>(resetting);
+  auto first = std::make_unique<FaultPeer>(ResettingPrinter());
   ASSERT_TRUE(first->ok());
   const WORD printerPort = first->port();
   IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, printerPort);
@@ -168,6 +189,9 @@ TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   ASSERT_TRUE(WriteJob(port, data)) << "the spooler's writes all succeed";
   EXPECT_EQ(port->spooledMode, 1u) << "switched to the spool file";
   EXPECT_EQ(port->bytesSpooled, data.size());
+  EXPECT_EQ(GetFileSize(port->spoolFile, nullptr),
+            handOver_ == HandOver::kKeptFile ? 0u : data.size())
+      << "a kept file stands in for its copy";
   EXPECT_EQ(port->socket, INVALID_SOCKET) << "the broken connection was aborted";
   EXPECT_LT(first->WaitForEnd(0).bytes, data.size());
 
@@ -186,10 +210,90 @@ TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   EXPECT_FALSE(port->status & (kPortStartDoc | kPortError | kPortSpoolError));
 }
 
+// Ranges of a kept file that do not follow on the job's bytes in it (a second copy from its
+// start, a block from memory between) end its standing in for the spool file: the bytes it
+// held are copied into the spool file before them, and the new attempt after the printer's
+// reset sends every byte once, in order.
+TEST_F(JobDelivery, KeptBytesAreCopiedBeforeBytesThatDoNotFollowOnThem) {
+  FastClock fast(1000);
+  const std::string document = PatternedBytes(3 * 1024 * 1024, 5);
+  const std::string block = PatternedBytes(5000, 6);
+  struct Part {
+    HandOver handOver;
+    const std::string* data;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Part> parts;
+  } cases[] = {
+      {"a second copy from the start",
+       {{HandOver::kKeptFile, &document}, {HandOver::kKeptFile, &document}}},
+      {"a block from memory between",
+       {{HandOver::kKeptFile, &document},
+        {HandOver::kMemory, &block},
+        {HandOver::kKeptFile, &document}}},
+  };
+  DWORD jobId = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto first = std::make_unique<FaultPeer>(ResettingPrinter());
+    ASSERT_TRUE(first->ok());
+    const WORD printerPort = first->port();
+    IniPort* port =
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), kProtocolRaw, {}, printerPort);
+    spooler_.AddJob(jobId, TestJob{});
+    ASSERT_TRUE(StartDoc(port, jobId));
+    std::string job;
+    for (const Part& part : c.parts) {
+      handOver_ = part.handOver;
+      ASSERT_TRUE(WriteJob(port, *part.data));
+      job += *part.data;
+    }
+    EXPECT_EQ(port->spooledMode, 1u);
+    EXPECT_EQ(GetFileSize(port->spoolFile, nullptr), job.size()) << "all of it in the spool file";
+
+    first.reset();
+    PeerScript sinkScript;
+    sinkScript.port = printerPort;
+    FaultPeer second(sinkScript);
+    ASSERT_TRUE(second.ok());
+    EXPECT_TRUE(EndDocPort(port));
+    PeerConnection delivered = second.WaitForEnd(0);
+    EXPECT_EQ(delivered.bytes, job.size());
+    EXPECT_EQ(delivered.sha256, Sha256Hex(job)) << "every byte once, in order";
+  }
+}
+
+// A kept file that was cut before the new attempt can't give the job whole: the job fails
+// without connecting again, rather than sending the printer a part of it.
+TEST_F(JobDelivery, AJobWhoseKeptFileWasCutFailsRatherThanSendAPart) {
+  FastClock fast(1000);
+  auto first = std::make_unique<FaultPeer>(ResettingPrinter());
+  ASSERT_TRUE(first->ok());
+  const WORD printerPort = first->port();
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, printerPort);
+  spooler_.AddJob(7, TestJob{});
+  const std::string data = PatternedBytes(2 * 1024 * 1024, 7);
+  handOver_ = HandOver::kKeptFile;
+  ASSERT_TRUE(StartDoc(port, 7));
+  ASSERT_TRUE(WriteJob(port, data));
+  EXPECT_EQ(port->spooledMode, 1u);
+  ASSERT_EQ(truncate(documents_.at(data).path.c_str(), off_t(data.size() / 2)), 0);
+
+  first.reset();
+  PeerScript sinkScript;
+  sinkScript.port = printerPort;
+  FaultPeer second(sinkScript);
+  ASSERT_TRUE(second.ok());
+  EXPECT_FALSE(EndDocPort(port));
+  EXPECT_TRUE(OnlyProbeConnects(second));
+  EXPECT_FALSE(port->status & (kPortStartDoc | kPortSpoolError));
+}
+
 // The spool file can't take the whole job (a file size limit stands for a full disk). A job
 // that reached the printer whole counts as printed; one that had to fall back on the file, or
 // lost a block that WritePort refused, does not.
-TEST_P(RawHandOver, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
+TEST_P(RawCopiedHandOver, WithAnIncompleteSpoolFileOnlyAJobThatArrivedWholeCountsAsPrinted) {
   FastClock fast(1000);
   struct Case {
     const char* what;
@@ -297,28 +401,37 @@ class LprDelivery : public JobDelivery {
   }
 };
 
+// From blocks in memory in the spool file, or from the spooler's kept file that stands in
+// for it.
 TEST_F(LprDelivery, SpooledJobAnnouncesWhatWasSpooledAndSendsItWhole) {
-  FaultPeer peer(WholeJob());
-  ASSERT_TRUE(peer.ok());
-  setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
-  IniPort* port = AddPort(u"LPR1", kProtocolLpr);
-  spooler_.AddJob(21, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
   const std::string data = PatternedBytes(16385, 21);
+  // The same number in the control file for both jobs: 21 and 1021.
+  DWORD jobId = 21;
+  for (HandOver handOver : {HandOver::kMemory, HandOver::kKeptFile}) {
+    SCOPED_TRACE(int(handOver));
+    handOver_ = handOver;
+    FaultPeer peer(WholeJob());
+    ASSERT_TRUE(peer.ok());
+    setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);
+    IniPort* port = AddPort(u"LPR" + WideFromUtf8(std::to_string(jobId)), kProtocolLpr);
+    spooler_.AddJob(jobId, TestJob{JOB_STATUS_SPOOLING, 0, u"NT EMF 1.008"});
 
-  ASSERT_TRUE(StartDoc(port, 21));
-  ASSERT_EQ(port->spooledMode, 1u);
-  ASSERT_TRUE(WriteJob(port, data));
-  EXPECT_FALSE(peer.WaitForConnections(1, 50)) << "nothing is sent before the end";
-  EXPECT_TRUE(EndDocPort(port));
-  PeerConnection connection = peer.WaitForEnd(0);
-  ASSERT_EQ(connection.parts.size(), 5u);
-  EXPECT_TRUE(
-      connection.parts[1].starts_with("\x03"
-                                      "16385 dfA021"))
-      << connection.parts[1];
-  EXPECT_EQ(connection.parts[2], data + std::string(1, '\0'));
-  EXPECT_NE(connection.parts[4].find("\nPalice\nJreport.txt\n"), std::string::npos);
-  EXPECT_EQ(spooler_.Commands(21), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+    ASSERT_TRUE(StartDoc(port, jobId));
+    ASSERT_EQ(port->spooledMode, 1u);
+    ASSERT_TRUE(WriteJob(port, data));
+    EXPECT_FALSE(peer.WaitForConnections(1, 50)) << "nothing is sent before the end";
+    EXPECT_TRUE(EndDocPort(port));
+    PeerConnection connection = peer.WaitForEnd(0);
+    ASSERT_EQ(connection.parts.size(), 5u);
+    EXPECT_TRUE(
+        connection.parts[1].starts_with("\x03"
+                                        "16385 dfA021"))
+        << connection.parts[1];
+    EXPECT_EQ(connection.parts[2], data + std::string(1, '\0'));
+    EXPECT_NE(connection.parts[4].find("\nPalice\nJreport.txt\n"), std::string::npos);
+    EXPECT_EQ(spooler_.Commands(jobId), std::vector<DWORD>{JOB_CONTROL_SENT_TO_PRINTER});
+    jobId += 1000;
+  }
 }
 
 TEST_F(LprDelivery, APausedJobIsDeliveredOnlyOnceResumed) {
@@ -386,7 +499,9 @@ TEST_F(LprDelivery, AJobWithAnIncompleteSpoolFileIsNeitherPrintedNorReportedPrin
     SCOPED_TRACE(c.what);
     handOver_ = c.handOver;
     const std::string data = PatternedBytes(c.size, 24);
-    if (c.handOver == HandOver::kFile) ASSERT_GE(Document(data), 0);
+    if (c.handOver == HandOver::kFile) {
+      ASSERT_GE(Document(data), 0);
+    }
     FaultPeer peer(WholeJob());
     ASSERT_TRUE(peer.ok());
     setenv("HARBRANE_LPD_PORT", std::to_string(peer.port()).c_str(), 1);

@@ -27,6 +27,75 @@ bool HasSpoolFile(const IniPort* port) {
   return port->spoolFile != INVALID_HANDLE_VALUE && port->spoolFile != nullptr;
 }
 
+// Puts the bytes that the host's kept file stands in for into the spool file, so that the
+// job's next bytes can follow them there; false (the spool file incomplete) when that fails.
+bool CopyKeptBytes(IniPort* port) {
+  if (!port->keptInUse) return true;
+  port->keptInUse = false;
+  DWORD copied = 0;
+  if (WriteFileFrom(port->spoolFile, port->keptFile, port->keptFrom, port->bytesSpooled, &copied) &&
+      copied == port->bytesSpooled) {
+    return true;
+  }
+  SplSemLock lock;
+  port->status |= kPortSpoolError;
+  return false;
+}
+
+// WritePortFromFile and WritePortFromKeptFile: kept, the file stays unchanged until the job
+// ends, and its range needs no copy when it follows on the job's bytes so far in that file.
+BOOL WriteFromFile(IniPort* port, int file, uint64_t offset, DWORD size, DWORD* written,
+                   bool kept) {
+  *written = 0;
+  const bool direct = port->spooledMode == 0 && port->protocol < kProtocolCount;
+  const SourceOut sourceOut = direct ? gPortSourceOut[port->protocol] : nullptr;
+  if (!HasSpoolFile(port) || (direct && !sourceOut)) {
+    // A kind that takes its blocks from memory: WritePort in pieces of the file, as large as
+    // the range up to kFileRangePieceSize (IPP frames a whole piece's chunks in one send).
+    const DWORD pieceSize = std::min(size, kFileRangePieceSize);
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[pieceSize]);
+    if (!buffer) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    while (*written < size) {
+      DWORD read = 0;
+      if (!ReadFileAt(file, offset + *written, buffer.get(), std::min(size - *written, pieceSize),
+                      &read)) {
+        return FALSE;
+      }
+      DWORD taken = 0;
+      if (read == 0) {
+        SetLastError(ERROR_READ_FAULT);  // the file ended before the range
+        return FALSE;
+      }
+      // A block that the kind took nothing of ends the hand-over, as it ends the spooler's.
+      if (!WritePort(port, buffer.get(), read, &taken) || taken == 0) return FALSE;
+      *written += taken;
+    }
+    return TRUE;
+  }
+  // The e-mail kind hands its spool file itself to the mail program.
+  if (kept && port->protocol != kProtocolSmtp && port->bytesSpooled == 0) {
+    port->keptInUse = true;
+    port->keptFile = file;
+    port->keptFrom = offset;
+  }
+  const bool followsOn = kept && port->keptInUse && port->keptFile == file &&
+                         port->keptFrom + port->bytesSpooled == offset;
+  if (followsOn) {
+    *written = size;
+  } else if (!CopyKeptBytes(port) || !WriteFileFrom(port->spoolFile, file, offset, size, written)) {
+    SplSemLock lock;
+    port->status |= kPortSpoolError;
+    return FALSE;
+  }
+  port->bytesSpooled += *written;
+  if (direct) sourceOut(port, SendSource{nullptr, file, offset}, *written, written);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 // Closes the printer handle of a job that could not be started.
 void ReleasePrinter(IniPort* port) {
   if (!port->printer) return;
@@ -120,6 +189,7 @@ BOOL StartDocPort(HANDLE handle, char16_t* printerName, DWORD jobId, DWORD /*lev
   port->jobStatus = 0;
   port->bytesDelivered = 0;
   port->bytesSpooled = 0;
+  port->keptInUse = false;
   FreeSplMem(port->userName);
   FreeSplMem(port->documentName);
   port->userName = nullptr;
@@ -161,7 +231,7 @@ BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
   auto* port = static_cast<IniPort*>(handle);
   DWORD length = size;
   if (HasSpoolFile(port)) {
-    if (!WriteFile(port->spoolFile, data, size, written, nullptr)) {
+    if (!CopyKeptBytes(port) || !WriteFile(port->spoolFile, data, size, written, nullptr)) {
       SplSemLock lock;
       port->status |= kPortSpoolError;
       return FALSE;
@@ -179,45 +249,11 @@ BOOL WritePort(HANDLE handle, BYTE* data, DWORD size, DWORD* written) {
 }
 
 BOOL WritePortFromFile(HANDLE handle, int file, uint64_t offset, DWORD size, DWORD* written) {
-  auto* port = static_cast<IniPort*>(handle);
-  *written = 0;
-  const bool direct = port->spooledMode == 0 && port->protocol < kProtocolCount;
-  const SourceOut sourceOut = direct ? gPortSourceOut[port->protocol] : nullptr;
-  if (!HasSpoolFile(port) || (direct && !sourceOut)) {
-    // A kind that takes its blocks from memory: WritePort in pieces of the file, as large as
-    // the range up to kFileRangePieceSize (IPP frames a whole piece's chunks in one send).
-    const DWORD pieceSize = std::min(size, kFileRangePieceSize);
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[pieceSize]);
-    if (!buffer) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return FALSE;
-    }
-    while (*written < size) {
-      DWORD read = 0;
-      if (!ReadFileAt(file, offset + *written, buffer.get(), std::min(size - *written, pieceSize),
-                      &read)) {
-        return FALSE;
-      }
-      DWORD taken = 0;
-      if (read == 0) {
-        SetLastError(ERROR_READ_FAULT);  // the file ended before the range
-        return FALSE;
-      }
-      // A block that the kind took nothing of ends the hand-over, as it ends the spooler's.
-      if (!WritePort(handle, buffer.get(), read, &taken) || taken == 0) return FALSE;
-      *written += taken;
-    }
-    return TRUE;
-  }
-  if (!WriteFileFrom(port->spoolFile, file, offset, size, written)) {
-    SplSemLock lock;
-    port->status |= kPortSpoolError;
-    return FALSE;
-  }
-  port->bytesSpooled += *written;
-  if (direct) sourceOut(port, SendSource{nullptr, file, offset}, *written, written);
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return WriteFromFile(static_cast<IniPort*>(handle), file, offset, size, written, false);
+}
+
+BOOL WritePortFromKeptFile(HANDLE handle, int file, uint64_t offset, DWORD size, DWORD* written) {
+  return WriteFromFile(static_cast<IniPort*>(handle), file, offset, size, written, true);
 }
 
 BOOL EndDocPort(HANDLE handle) {
@@ -283,6 +319,7 @@ BOOL ClosePortInfo(IniPort* port, BOOL abort) {
   // Closing deletes the file, except the e-mail kind's.
   if (HasSpoolFile(port)) CloseHandle(port->spoolFile);
   port->spoolFile = INVALID_HANDLE_VALUE;
+  port->keptInUse = false;  // the host's file is the host's to close
   FreeSplMem(port->userName);
   FreeSplMem(port->documentName);
   port->userName = nullptr;

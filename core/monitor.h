@@ -48,10 +48,16 @@ HARBRANE_EXPORT BOOL AddPrinterPort(HWND owner, const void* settings, const char
 // the kind and the system allow. The file must not be closed before EndDocPort returns.
 HARBRANE_EXPORT BOOL WritePortFromFile(HANDLE port, int file, uint64_t offset, DWORD size,
                                        DWORD* written);
+// WritePortFromFile of a file that also stays unchanged until EndDocPort returns (a
+// scheduler's own spool file of the job): while the job's ranges follow on one another in it,
+// the port keeps no copy of them and takes them from that file again for a new attempt.
+HARBRANE_EXPORT BOOL WritePortFromKeptFile(HANDLE port, int file, uint64_t offset, DWORD size,
+                                           DWORD* written);
 
 // The exported names, for a host that loads the library by name.
 constexpr char kInitializePrintMonitorExport[] = "InitializePrintMonitor";
 constexpr char kWritePortFromFileExport[] = "WritePortFromFile";
+constexpr char kWritePortFromKeptFileExport[] = "WritePortFromKeptFile";
 using WritePortFromFileFunction = BOOL (*)(HANDLE port, int file, uint64_t offset, DWORD size,
                                            DWORD* written);
 constexpr char kAddPrinterPortExport[] = "AddPrinterPort";

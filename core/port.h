@@ -1,6 +1,8 @@
 // The port record, its status bits and the table of port-kind operations.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/registry.h"
 #include "platform/win_types.h"
 
@@ -57,6 +59,12 @@ struct IniPort {
   WORD retryAnswer;
   DWORD retryOpen;
   DWORD retryMessage;
+  // While keptInUse, the job's bytesSpooled bytes so far are those of keptFile from keptFrom
+  // on, a file that the host keeps unchanged until the job ends: they stand in for the spool
+  // file, which then holds none of them.
+  bool keptInUse;
+  int keptFile;
+  uint64_t keptFrom;
   // The name characters follow the record in the same block.
 };
 

@@ -1,4 +1,5 @@
 // Spooled delivery: the spool file sent through the kind's Out operation, with retries.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/job_pipeline.h"
@@ -49,7 +50,18 @@ BOOL SpoolDataOut(IniPort* port) {
 
 BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize) {
   port->bytesToDeliver = port->bytesSpooled;
-  const int fd = FileDescriptorOf(port->spoolFile);
+  // The host's kept file, when it stands in for the spool file, holds every byte already;
+  // one cut meanwhile can't give the job whole, now or at a new attempt.
+  const bool kept = port->keptInUse;
+  uint64_t keptLength = 0;
+  if (kept && (!GetFileLengthOf(port->keptFile, &keptLength) ||
+               keptLength < port->keptFrom + port->bytesSpooled)) {
+    SplSemLock lock;
+    port->status |= kPortSpoolError;
+    return 0;
+  }
+  const int fd = kept ? port->keptFile : FileDescriptorOf(port->spoolFile);
+  const uint64_t base = kept ? port->keptFrom : 0;
   if (fd < 0) return 0;
   // Each block is sent once it is in the spool file: the delivery follows the copy that may
   // still be going into the file, and the file's position stays the copy's. It resumes where
@@ -58,7 +70,9 @@ BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize) {
   const PortFunc& kind = gPortFunc[port->protocol];
   for (uint64_t at = port->bytesDelivered;;) {
     DWORD block = 0;
-    if (!WaitForFileRange(port->spoolFile, at, bufferSize, &block)) {
+    if (kept) {
+      block = DWORD(std::min<uint64_t>(bufferSize, port->bytesSpooled - at));
+    } else if (!WaitForFileRange(port->spoolFile, at, bufferSize, &block)) {
       // The spool file can't be had whole: a new attempt would not get it either.
       SplSemLock lock;
       port->status |= kPortSpoolError;
@@ -67,11 +81,11 @@ BOOL SpoolDataOutSub(IniPort* port, BYTE* buffer, DWORD bufferSize) {
     if (block == 0) return 1;
     DWORD written = 0;
     if (sourceOut) {
-      // A kind that sends from a file takes its blocks from the spool file where they lie.
-      if (!sourceOut(port, SendSource{nullptr, fd, at}, block, &written)) return 0;
+      // A kind that sends from a file takes its blocks from the file where they lie.
+      if (!sourceOut(port, SendSource{nullptr, fd, base + at}, block, &written)) return 0;
     } else {
       DWORD read = 0;
-      if (!ReadFileAt(fd, at, buffer, block, &read) || read != block) return 0;
+      if (!ReadFileAt(fd, base + at, buffer, block, &read) || read != block) return 0;
       if (!kind.out(port, buffer, read, &written)) return 0;
     }
     at += block;

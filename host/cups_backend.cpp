@@ -160,6 +160,8 @@ int PrintJob(int argc, char** argv) {
   request.source = argc == 7 ? argv[6] : "-";
   request.copies = argc == 7 ? unsigned(copies) : 1;
   request.ownFileOnly = true;
+  // The scheduler keeps the job's file until the job ends, and gives it again on a retry.
+  request.fileKept = argc == 7;
   PrintResult result;
   int signalNumber;
   {

@@ -40,5 +40,7 @@ bool LoadMonitor(LoadedMonitor* monitor, std::string* error) {
   monitor->changePortConfig = changePortConfig;
   monitor->writePortFromFile =
       reinterpret_cast<WritePortFromFileFunction>(dlsym(library, kWritePortFromFileExport));
+  monitor->writePortFromKeptFile =
+      reinterpret_cast<WritePortFromFileFunction>(dlsym(library, kWritePortFromKeptFileExport));
   return true;
 }

@@ -12,6 +12,8 @@ struct LoadedMonitor {
   ChangePortConfigFunction changePortConfig = nullptr;
   // Optional: null for a monitor that takes its blocks only through WritePort.
   WritePortFromFileFunction writePortFromFile = nullptr;
+  // Optional as well: WritePortFromFile for a file that stays unchanged until the job ends.
+  WritePortFromFileFunction writePortFromKeptFile = nullptr;
 };
 
 // The library file: $HARBRANE_MONITOR (ignored in secure-execution mode), else

@@ -336,9 +336,11 @@ PrintResult PrintDocument(const PrintRequest& request, const LoadedMonitor& moni
     result.jobId = job.id();
     return result;
   }
-  HandOver handOver =
-      HandDocumentOver(monitor.table, monitor.writePortFromFile, port.get(), input.fd(),
-                       S_ISREG(info.st_mode), copies, job.id(), progress);
+  HandOver handOver = HandDocumentOver(
+      monitor.table,
+      request.fileKept && monitor.writePortFromKeptFile ? monitor.writePortFromKeptFile
+                                                        : monitor.writePortFromFile,
+      port.get(), input.fd(), S_ISREG(info.st_mode), copies, job.id(), progress);
 
   if (handOver.end == HandOverEnd::kWhole) {
     // The whole document is with the port now; the job is printing.

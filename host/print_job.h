@@ -27,6 +27,9 @@ struct PrintRequest {
   // The file must be a regular file of this user, not a symbolic link: what a backend that
   // runs as root is handed by its scheduler, and nothing else.
   bool ownFileOnly = false;
+  // The file stays as it is until the job ends (a scheduler's own spool file of the job): the
+  // port need not keep a copy of it for a new attempt.
+  bool fileKept = false;
 };
 
 enum class PrintOutcome {
@@ -53,10 +56,10 @@ struct PrintResult {
 };
 
 // Queues the job, runs OpenPort, StartDocPort, WritePort in kPrintBlockSize blocks (a regular
-// file: WritePortFromFile in kPrintFileBlockSize blocks, when the monitor has it),
-// EndDocPort and ClosePort, and removes the job's record. The watch cancels the job on a
-// termination signal; progress hears how far it got and, when printed, "job N printed
-// (B bytes to PORT)". A job whose document did not reach the port whole ends as a cancelled
-// one, so that the port never treats the part as the whole.
+// file: WritePortFromFile, or WritePortFromKeptFile for a kept one, in kPrintFileBlockSize
+// blocks, when the monitor has it), EndDocPort and ClosePort, and removes the job's record.
+// The watch cancels the job on a termination signal; progress hears how far it got and, when
+// printed, "job N printed (B bytes to PORT)". A job whose document did not reach the port whole
+// ends as a cancelled one, so that the port never treats the part as the whole.
 PrintResult PrintDocument(const PrintRequest& request, const LoadedMonitor& monitor,
                           PrintProgress* progress, PrintWatch* watch);

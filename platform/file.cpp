@@ -223,6 +223,16 @@ BOOL ReadFileAt(int fd, uint64_t offset, void* buffer, DWORD size, DWORD* read) 
   return TRUE;
 }
 
+BOOL GetFileLengthOf(int fd, uint64_t* length) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
+    return FALSE;
+  }
+  *length = uint64_t(info.st_size);
+  return TRUE;
+}
+
 BOOL WriteFileFrom(HANDLE handle, int source, uint64_t offset, DWORD size, DWORD* written) {
   if (written) *written = 0;
   FileObject* file = FileFromHandle(handle);
@@ -287,14 +297,11 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD met
 DWORD GetFileSize(HANDLE handle, DWORD* sizeHigh) {
   FileObject* file = SettledFileFromHandle(handle);
   if (!file) return INVALID_FILE_SIZE;
-  struct stat info;
-  if (fstat(file->fd(), &info) != 0) {
-    SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
-    return INVALID_FILE_SIZE;
-  }
-  if (sizeHigh) *sizeHigh = DWORD(uint64_t(info.st_size) >> 32);
+  uint64_t length = 0;
+  if (!GetFileLengthOf(file->fd(), &length)) return INVALID_FILE_SIZE;
+  if (sizeHigh) *sizeHigh = DWORD(length >> 32);
   SetLastError(ERROR_SUCCESS);
-  return DWORD(uint64_t(info.st_size) & 0xFFFFFFFF);
+  return DWORD(length & 0xFFFFFFFF);
 }
 
 int FileDescriptorOf(HANDLE handle) {
@@ -312,13 +319,8 @@ BOOL WaitForFileRange(HANDLE handle, uint64_t offset, DWORD size, DWORD* availab
       SetLastError(ErrorFromErrno(error, ERROR_WRITE_FAULT));
       return FALSE;
     }
-  } else {
-    struct stat info;
-    if (fstat(file->fd(), &info) != 0) {
-      SetLastError(ErrorFromErrno(errno, ERROR_READ_FAULT));
-      return FALSE;
-    }
-    length = uint64_t(info.st_size);
+  } else if (!GetFileLengthOf(file->fd(), &length)) {
+    return FALSE;
   }
   if (offset < length) *available = DWORD(std::min<uint64_t>(size, length - offset));
   return TRUE;

@@ -35,6 +35,8 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* 
 // Reads up to size bytes of the open file fd from offset (its position is not used or moved),
 // to its end; *read is 0 at the end. FALSE with the last-error set when the read fails.
 BOOL ReadFileAt(int fd, uint64_t offset, void* buffer, DWORD size, DWORD* read);
+// The length of the open file fd now. FALSE with the last-error set when it can't be had.
+BOOL GetFileLengthOf(int fd, uint64_t* length);
 // WriteFile of size bytes of the file source from offset (its own position is not used or
 // moved): behind a delete-on-close handle they go from file to file, with no copy through
 // this process where the kernel can; a source that ends before offset + size fails the
