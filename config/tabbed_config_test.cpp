@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "config/config_cases.h"
@@ -12,6 +11,7 @@
 #include "config/port_config_change.h"
 #include "testing/ippeve_printer.h"
 #include "testing/run_program.h"
+#include "testing/test_data.h"
 
 namespace {
 
@@ -349,11 +349,8 @@ TEST_F(TabbedConfig, TheNextJobGoesToTheChangedPrinterUrl) {
       {"--registry", registryPath_, "print", "--port", "IPP", "--datatype", "RAW", document});
   EXPECT_EQ(printed.status, 0) << printed.err << printer.Log();
   bool found = false;
-  for (const auto& entry : std::filesystem::directory_iterator(printer.spoolFolder())) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    found = found || got == data;
-  }
+  for (const std::string& path : printer.KeptDocuments())
+    found = found || ReadWholeFile(path) == data;
   EXPECT_TRUE(found) << printer.Log();
 }
 

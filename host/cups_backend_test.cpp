@@ -1,6 +1,6 @@
 // Tests of harbrane as a CUPS backend, installed into a private CUPS scheduler on loopback
 // (its own configuration, port and spool folder, backends from a folder of the test) that
-// prints through RAW and LPR ports to socat, BSD lpd and misbehaving peers.
+// prints through RAW, LPR and IPP ports to socat, BSD lpd, ippeveprinter and misbehaving peers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "host/print_fixture.h"
 #include "platform/registry.h"
 #include "testing/fault_peer.h"
+#include "testing/ippeve_printer.h"
 #include "testing/loopback_port.h"
 #include "testing/lpd_daemon.h"
 #include "testing/poll_until.h"
@@ -311,6 +312,36 @@ TEST_F(CupsBackend, JobsArriveWholeAtBsdLpdThroughAnLprPort) {
   EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
 }
 
+// An IPP port prints from the scheduler's file as well: a PostScript document arrives whole at
+// ippeveprinter with Content-Length (the port's default: sent from that file at the end) and
+// chunked (sent as it is handed over).
+TEST_F(CupsBackend, JobsArriveWholeAtIppEvePrinterThroughAnIppPort) {
+  StartScheduler();
+  const std::string document = PostScriptDocument(3u << 20);
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "Content-Length");
+    // A printer for each job: it takes one job at a time.
+    IppEvePrinter printer("Harbrane", "Loopback");
+    ASSERT_TRUE(printer.ok()) << "ippeveprinter (package cups-ipp-utils) did not start: "
+                              << printer.Log();
+    const std::string port = chunked ? "IPPC" : "IPP";
+    std::vector<std::string> arguments = {"add-port", "ipp",   "--name",
+                                          port,       "--url", printer.uri()};
+    if (chunked) arguments.push_back("--chunked");
+    ProgramResult added = AddJobPort(arguments);
+    ASSERT_EQ(added.status, 0) << added.err;
+    AddQueue(port, JobUri(port));
+    int job = Submit(port, {WriteDocument("doc.ps", document)});
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(WaitUntilDone(port)) << SchedulerLog();
+    EXPECT_EQ(JobState(port, job), "completed") << SchedulerLog();
+    std::vector<std::string> kept = printer.KeptDocuments();
+    ASSERT_EQ(kept.size(), 1u) << printer.Log() << SchedulerLog();
+    EXPECT_EQ(Sha256OfFile(kept[0]), Sha256Hex(document));
+  }
+  EXPECT_EQ(LeftInSpoolFolders(), std::vector<std::string>());
+}
+
 // CUPS refuses an empty document and always hands a file to a raw queue's backend: an empty
 // document, and one on standard input, reach the backend only when it is run as CUPS runs it.
 TEST_F(CupsBackend, RunAsCupsRunsItItPrintsAnEmptyFileAndStandardInput) {
@@ -442,8 +473,9 @@ TEST_F(CupsBackend, AWaitingJobSaysWhyInTheQueue) {
             std::string::npos);
 }
 
-// A printer whose port is closed: the port takes the job into its spool file and tries again
-// until the printer listens, then sends it once, whole.
+// A printer whose port is closed: the port keeps the job (the scheduler's file of it stands in
+// for the port's spool file) and tries again until the printer listens, then sends it once,
+// whole.
 TEST_F(CupsBackend, AJobForAClosedPrinterPortPrintsOnceThePrinterListens) {
   StartScheduler();
   const WORD printerPort = FreeLoopbackPort();

@@ -1,6 +1,5 @@
 // Tests of harbrane print through IPP ports, each command a process of its own, against real
 // printers on loopback: a private cupsd raw queue and ippeveprinter.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,66 +22,6 @@
 namespace {
 
 constexpr size_t kLarge = 64 << 20;
-
-// A PostScript document of about size bytes: one page of text lines, then comment lines.
-std::string PostScript(size_t size) {
-  std::string document =
-      "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n"
-      "/Helvetica findfont 10 scalefont setfont\n";
-  for (int line = 0; line < 60; ++line) {
-    document += "72 " + std::to_string(760 - 11 * line) + " moveto (Harbrane test line " +
-                std::to_string(line) + ") show\n";
-  }
-  document += "showpage\n";
-  const std::string trailer = "%%EOF\n";
-  for (unsigned line = 0; document.size() + trailer.size() < size; ++line) {
-    document += "% padding " + std::to_string(line) + " " + std::string(60, 'x') + "\n";
-  }
-  return document + trailer;
-}
-
-// A PDF document of about size bytes: one page whose content stream draws text lines.
-std::string Pdf(size_t size) {
-  std::string content = "BT /F1 10 Tf 72 760 Td\n";
-  while (content.size() + 32 < size) content += "(Harbrane test line) Tj 0 -11 Td\n";
-  content += "ET\n";
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  std::string document = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(document.size());
-    document += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = document.size();
-  document += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char entry[24];
-    std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
-    document += entry;
-  }
-  return document + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-}
-
-// The documents ippeveprinter kept: every file of its spool folder but the command outputs.
-std::vector<std::string> KeptDocuments(const std::string& folder) {
-  std::vector<std::string> paths;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name[0] != '.' && !name.ends_with(".prn")) paths.push_back(folder + "/" + name);
-    }
-    closedir(dir);
-  }
-  return paths;
-}
 
 class IppPrint : public Print {
  protected:
@@ -163,9 +102,9 @@ TEST_F(IppPrint, PostScriptAndPdfArriveByteForByteAtIppEvePrinter) {
     std::string document;
     bool chunked;
   } cases[] = {
-      {"doc.ps", PostScript(10000), false},  {"doc.ps", PostScript(10000), true},
-      {"doc.pdf", Pdf(10000), false},        {"doc.pdf", Pdf(10000), true},
-      {"big.ps", PostScript(kLarge), false}, {"big.pdf", Pdf(kLarge), true},
+      {"doc.ps", PostScriptDocument(10000), false},  {"doc.ps", PostScriptDocument(10000), true},
+      {"doc.pdf", PdfDocument(10000), false},        {"doc.pdf", PdfDocument(10000), true},
+      {"big.ps", PostScriptDocument(kLarge), false}, {"big.pdf", PdfDocument(kLarge), true},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -178,7 +117,7 @@ TEST_F(IppPrint, PostScriptAndPdfArriveByteForByteAtIppEvePrinter) {
     AddIppPort(port, printer.uri(), c.chunked);
     ProgramResult printed = Harbrane({"print", "--port", port, WriteDocument(c.name, c.document)});
     EXPECT_EQ(printed.status, 0) << printed.err << printer.Log();
-    std::vector<std::string> kept = KeptDocuments(printer.spoolFolder());
+    std::vector<std::string> kept = printer.KeptDocuments();
     ASSERT_EQ(kept.size(), 1u) << printer.Log();
     EXPECT_TRUE(kept[0].ends_with(c.name[std::string(c.name).size() - 1] == 's' ? ".ps" : ".pdf"))
         << kept[0];

@@ -2,6 +2,7 @@
 #include "testing/ippeve_printer.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -92,6 +93,18 @@ IppEvePrinter::~IppEvePrinter() {
 
 std::string IppEvePrinter::uri() const {
   return "ipp://localhost:" + std::to_string(port_) + "/ipp/print";
+}
+
+std::vector<std::string> IppEvePrinter::KeptDocuments() const {
+  std::vector<std::string> paths;
+  if (DIR* dir = opendir(spool_.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name[0] != '.' && !name.ends_with(".prn")) paths.push_back(spool_ + "/" + name);
+    }
+    closedir(dir);
+  }
+  return paths;
 }
 
 std::string IppEvePrinter::Log() const {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 #include "testing/private_bus.h"
@@ -25,7 +26,8 @@ class IppEvePrinter {
   WORD port() const { return port_; }
   // The printer's URI with a host of /etc/hosts: ipp://localhost:<port>/ipp/print.
   std::string uri() const;
-  const std::string& spoolFolder() const { return spool_; }
+  // The documents it kept: every file of its spool folder but the print command's outputs.
+  std::vector<std::string> KeptDocuments() const;
   // What the programs wrote to standard error, for a failure message.
   std::string Log() const;
 
