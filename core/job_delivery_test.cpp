@@ -83,6 +83,14 @@ class JobDelivery : public JobPipeline {
     return script;
   }
 
+  // The reset printer back on its port, as a plain sink that takes one job.
+  static std::unique_ptr<FaultPeer> PrinterBack(std::unique_ptr<FaultPeer>* resetting) {
+    PeerScript script;
+    script.port = (*resetting)->port();
+    resetting->reset();
+    return std::make_unique<FaultPeer>(script);
+  }
+
   struct DocumentFile {
     int fd;
     std::string path;
@@ -180,8 +188,7 @@ TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   FastClock fast(1000);
   auto first = std::make_unique<FaultPeer>(ResettingPrinter());
   ASSERT_TRUE(first->ok());
-  const WORD printerPort = first->port();
-  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, printerPort);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, first->port());
   spooler_.AddJob(2, TestJob{});
   const std::string data = PatternedBytes(8 * 1024 * 1024, 2);
 
@@ -195,18 +202,14 @@ TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   EXPECT_EQ(port->socket, INVALID_SOCKET) << "the broken connection was aborted";
   EXPECT_LT(first->WaitForEnd(0).bytes, data.size());
 
-  // The printer is back, as a plain sink on the same port.
-  first.reset();
-  PeerScript sinkScript;
-  sinkScript.port = printerPort;
-  FaultPeer second(sinkScript);
-  ASSERT_TRUE(second.ok());
+  std::unique_ptr<FaultPeer> second = PrinterBack(&first);
+  ASSERT_TRUE(second->ok());
   EXPECT_TRUE(EndDocPort(port));
-  PeerConnection delivered = second.WaitForEnd(0);
+  PeerConnection delivered = second->WaitForEnd(0);
   EXPECT_EQ(delivered.end, PeerEnd::kEof);
   EXPECT_EQ(delivered.bytes, data.size());
   EXPECT_EQ(delivered.sha256, Sha256Hex(data)) << "every byte once, in order";
-  EXPECT_EQ(second.Connections().size(), 1u);
+  EXPECT_EQ(second->Connections().size(), 1u);
   EXPECT_FALSE(port->status & (kPortStartDoc | kPortError | kPortSpoolError));
 }
 
@@ -238,9 +241,8 @@ TEST_F(JobDelivery, KeptBytesAreCopiedBeforeBytesThatDoNotFollowOnThem) {
     SCOPED_TRACE(c.what);
     auto first = std::make_unique<FaultPeer>(ResettingPrinter());
     ASSERT_TRUE(first->ok());
-    const WORD printerPort = first->port();
     IniPort* port =
-        AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), kProtocolRaw, {}, printerPort);
+        AddPort(u"RAW" + WideFromUtf8(std::to_string(++jobId)), kProtocolRaw, {}, first->port());
     spooler_.AddJob(jobId, TestJob{});
     ASSERT_TRUE(StartDoc(port, jobId));
     std::string job;
@@ -252,13 +254,10 @@ TEST_F(JobDelivery, KeptBytesAreCopiedBeforeBytesThatDoNotFollowOnThem) {
     EXPECT_EQ(port->spooledMode, 1u);
     EXPECT_EQ(GetFileSize(port->spoolFile, nullptr), job.size()) << "all of it in the spool file";
 
-    first.reset();
-    PeerScript sinkScript;
-    sinkScript.port = printerPort;
-    FaultPeer second(sinkScript);
-    ASSERT_TRUE(second.ok());
+    std::unique_ptr<FaultPeer> second = PrinterBack(&first);
+    ASSERT_TRUE(second->ok());
     EXPECT_TRUE(EndDocPort(port));
-    PeerConnection delivered = second.WaitForEnd(0);
+    PeerConnection delivered = second->WaitForEnd(0);
     EXPECT_EQ(delivered.bytes, job.size());
     EXPECT_EQ(delivered.sha256, Sha256Hex(job)) << "every byte once, in order";
   }
@@ -270,8 +269,7 @@ TEST_F(JobDelivery, AJobWhoseKeptFileWasCutFailsRatherThanSendAPart) {
   FastClock fast(1000);
   auto first = std::make_unique<FaultPeer>(ResettingPrinter());
   ASSERT_TRUE(first->ok());
-  const WORD printerPort = first->port();
-  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, printerPort);
+  IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, first->port());
   spooler_.AddJob(7, TestJob{});
   const std::string data = PatternedBytes(2 * 1024 * 1024, 7);
   handOver_ = HandOver::kKeptFile;
@@ -280,13 +278,10 @@ TEST_F(JobDelivery, AJobWhoseKeptFileWasCutFailsRatherThanSendAPart) {
   EXPECT_EQ(port->spooledMode, 1u);
   ASSERT_EQ(truncate(documents_.at(data).path.c_str(), off_t(data.size() / 2)), 0);
 
-  first.reset();
-  PeerScript sinkScript;
-  sinkScript.port = printerPort;
-  FaultPeer second(sinkScript);
-  ASSERT_TRUE(second.ok());
+  std::unique_ptr<FaultPeer> second = PrinterBack(&first);
+  ASSERT_TRUE(second->ok());
   EXPECT_FALSE(EndDocPort(port));
-  EXPECT_TRUE(OnlyProbeConnects(second));
+  EXPECT_TRUE(OnlyProbeConnects(*second));
   EXPECT_FALSE(port->status & (kPortStartDoc | kPortSpoolError));
 }
 
