@@ -74,7 +74,9 @@ class JobDelivery : public JobPipeline {
   }
 
   // A printer that resets the first connection after 20000 bytes; it reads slowly enough
-  // that the sender meets the reset, not a full buffer.
+  // that the sender meets the reset, not a full buffer, when the job is larger than the
+  // sender's socket buffer takes (4 MiB at most): kPastTheSendBuffer.
+  static constexpr size_t kPastTheSendBuffer = 8u << 20;
   static PeerScript ResettingPrinter() {
     PeerScript script;
     script.kind = PeerKind::kResetAfter;
@@ -190,7 +192,7 @@ TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
   ASSERT_TRUE(first->ok());
   IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, first->port());
   spooler_.AddJob(2, TestJob{});
-  const std::string data = PatternedBytes(8 * 1024 * 1024, 2);
+  const std::string data = PatternedBytes(kPastTheSendBuffer, 2);
 
   ASSERT_TRUE(StartDoc(port, 2));
   ASSERT_TRUE(WriteJob(port, data)) << "the spooler's writes all succeed";
@@ -219,7 +221,7 @@ TEST_P(RawHandOver, ARawJobFallsBackToTheSpoolFileAndIsDeliveredAgainWhole) {
 // reset sends every byte once, in order.
 TEST_F(JobDelivery, KeptBytesAreCopiedBeforeBytesThatDoNotFollowOnThem) {
   FastClock fast(1000);
-  const std::string document = PatternedBytes(3 * 1024 * 1024, 5);
+  const std::string document = PatternedBytes(kPastTheSendBuffer, 5);
   const std::string block = PatternedBytes(5000, 6);
   struct Part {
     HandOver handOver;
@@ -271,7 +273,7 @@ TEST_F(JobDelivery, AJobWhoseKeptFileWasCutFailsRatherThanSendAPart) {
   ASSERT_TRUE(first->ok());
   IniPort* port = AddPort(u"RAW1", kProtocolRaw, {}, first->port());
   spooler_.AddJob(7, TestJob{});
-  const std::string data = PatternedBytes(2 * 1024 * 1024, 7);
+  const std::string data = PatternedBytes(kPastTheSendBuffer, 7);
   handOver_ = HandOver::kKeptFile;
   ASSERT_TRUE(StartDoc(port, 7));
   ASSERT_TRUE(WriteJob(port, data));
