@@ -28,18 +28,15 @@ bool HasSpoolFile(const IniPort* port) {
 }
 
 // Puts the bytes that the host's kept file stands in for into the spool file, so that the
-// job's next bytes can follow them there; false (the spool file incomplete) when that fails.
+// job's next bytes can follow them there; false when that fails (the spool file is then
+// incomplete, which the caller marks).
 bool CopyKeptBytes(IniPort* port) {
   if (!port->keptInUse) return true;
   port->keptInUse = false;
   DWORD copied = 0;
-  if (WriteFileFrom(port->spoolFile, port->keptFile, port->keptFrom, port->bytesSpooled, &copied) &&
-      copied == port->bytesSpooled) {
-    return true;
-  }
-  SplSemLock lock;
-  port->status |= kPortSpoolError;
-  return false;
+  return WriteFileFrom(port->spoolFile, port->keptFile, port->keptFrom, port->bytesSpooled,
+                       &copied) &&
+         copied == port->bytesSpooled;
 }
 
 // WritePortFromFile and WritePortFromKeptFile: kept, the file stays unchanged until the job
