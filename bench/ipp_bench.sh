@@ -13,7 +13,10 @@
 # the size of the kept document. Between two runs the printer's jobs are waited for and its
 # kept documents removed.
 #
-#   bash bench/ipp_bench.sh     ROUNDS (default 5): timed rounds per tool
+#   bash bench/ipp_bench.sh     ROUNDS (default 11): timed rounds per tool; the printer, which
+#                               takes in every job on one core, needs from 0.8 to 1.3 times its
+#                               usual time for the same job, so a median of 5 moves by several
+#                               per cent between runs
 #                               SIZE_MIB (default 1024): the job's size
 #                               HARBRANE_BUILD: the build folder (default build)
 # Never fails on a time; it fails when a tool's job does not arrive whole.
@@ -25,7 +28,7 @@ cd "$(dirname "$0")/.."
 bin="$(realpath "${HARBRANE_BUILD:-build}/bin")"
 harbrane="$bin/harbrane"
 backend=/usr/lib/cups/backend/ipp
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-11}
 size=$((${SIZE_MIB:-1024} * 1048576))
 small=$((64 * 1048576))
 for program in "$harbrane" "$bin/measure_run" "$backend" /usr/sbin/ippeveprinter \
@@ -86,6 +89,11 @@ DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/bus.address") /usr/sbin/ippeveprinter -
   -n localhost -p "$printer_port" -M Harbrane -m Bench -f application/pdf,application/postscript \
   -c /bin/true -k -d "$work/spool" "Harbrane Bench" </dev/null >>"$work/printer.log" 2>&1 &
 pids+=("$!")
+printer_pid=$!
+# The printer's own CPU time so far, in seconds (user and system, all its threads).
+printer_cpu() {
+  awk -v tick="$(getconf CLK_TCK)" '{ printf "%.2f\n", ($14 + $15) / tick }' "/proc/$printer_pid/stat"
+}
 wait_listening "$printer_port" ||
   { echo "ippeveprinter did not start:" >&2; tail -5 "$work/printer.log" >&2; exit 1; }
 printer="ipp://127.0.0.1:$printer_port/ipp/print"
@@ -141,9 +149,10 @@ tool() {
 # run NAME HASH FIGURES: one run of the tool; its document must be kept whole (by its SHA-256
 # when HASH is 1, by its size otherwise). FIGURES 1 keeps the figures of the run.
 run() {
-  local name=$1 hash=$2 keep=$3 result wall cpu peak status want
+  local name=$1 hash=$2 keep=$3 result wall cpu peak status want before
   [ -z "${tool_failed[$name]:-}" ] || return 0
   eval "set -- ${tool_command[$name]}"
+  before=$(printer_cpu)
   "$bin/measure_run" "$work/figures" 300 "$@" </dev/null >/dev/null \
     2> >(tail -c 2000 >"$work/$name.log") || true
   if printer_idle; then result=$(kept_document "$hash"); else result="0 printer-still-busy"; fi
@@ -151,6 +160,10 @@ run() {
   want="${job_bytes[${tool_job[$name]}]} -"
   [ "$hash" = 1 ] && want="${job_bytes[${tool_job[$name]}]} ${job_digest[${tool_job[$name]}]}"
   record "$name" "$keep" "$status" "$result" "$want" "$wall" "$cpu" "$peak"
+  # What the printer spent on the job, kept as the figures are.
+  if [ "$keep" = 1 ] && [ -z "${tool_failed[$name]:-}" ]; then
+    awk -v a="$before" -v b="$(printer_cpu)" 'BEGIN { printf "%.2f\n", b - a }' >>"$work/printer_$name.runs"
+  fi
 }
 
 # Ports: Content-Length (the job's size from the spooler, or from the spool file) and chunked,
@@ -203,6 +216,11 @@ echo "  as the copy fills it (Content-Length from the copy), or beside the copy 
 echo "  needs no size). CUPS: waitjob=false, ends when the printer took the document as harbrane"
 echo "  does; waitjob: also polls until printed."
 echo "  4 KiB: the time a job takes whatever its size."
+echo "  The printer's CPU for each job (it takes a job in on one core, which limits every tool):"
+for pair in "Content-Length:ipp_BENCH_LEN_DIRECT" "chunked:ipp_BENCH_CHUNK_DIRECT" \
+  "Content-Length, spool:ipp_BENCH_LEN" "chunked, spool:ipp_BENCH_CHUNK" "CUPS ipp backend:ipp_cups"; do
+  printf '    %-28s %s s\n' "${pair%%:*}" "$(figure "printer_${pair#*:}" 1)"
+done
 ratio "wall harbrane Content-Length/CUPS" 1.10 "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane chunked/CUPS" 1.10 "$(w ipp_BENCH_CHUNK_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane Content-Length, spool/CUPS" 1.10 "$(w ipp_BENCH_LEN)" "$(w ipp_cups)"
