@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times a large PostScript job sent with harbrane print through IPP ports, with Content-Length
-# and chunked, sent while it is read (--non-spool) and spooled, side by side with CUPS's
+# and chunked, with and without --non-spool, side by side with CUPS's
 # ipp backend run standalone to the same printer: ippeveprinter on 127.0.0.1, which keeps
 # every document it takes. Prints the median and the range of wall time, user+system CPU and
 # peak memory over the rounds, the ratios next to the aims, and the peak memory of harbrane
@@ -166,8 +166,9 @@ run() {
   fi
 }
 
-# Ports: Content-Length (the job's size from the spooler, or from the spool file) and chunked,
-# each sent while it is read (non-spool) and spooled.
+# Ports: Content-Length, sent while it is read with --non-spool (the job's size from the
+# spooler) and from the spool file without (the size from the copy); chunked, which needs no
+# size and so is sent while it is read either way.
 "$harbrane" add-port ipp --name BENCH_LEN --url "$printer"
 "$harbrane" add-port ipp --name BENCH_LEN_DIRECT --url "$printer" --non-spool
 "$harbrane" add-port ipp --name BENCH_CHUNK --url "$printer" --chunked
@@ -206,25 +207,27 @@ header
 row "harbrane Content-Length" ipp_BENCH_LEN_DIRECT
 row "harbrane chunked" ipp_BENCH_CHUNK_DIRECT
 row "harbrane Content-Length, spool" ipp_BENCH_LEN
-row "harbrane chunked, spool" ipp_BENCH_CHUNK
+row "harbrane chunked, spool port" ipp_BENCH_CHUNK
 row "CUPS ipp backend" ipp_cups
 row "CUPS ipp backend, waitjob" ipp_cups_wait
 row "harbrane Content-Length, 4 KiB" tiny_harbrane
 row "CUPS ipp backend, 4 KiB" tiny_cups
-echo "  harbrane without a spool: --non-spool, sent while read; spool: sent from the spool file"
-echo "  as the copy fills it (Content-Length from the copy), or beside the copy (chunked, which"
-echo "  needs no size). CUPS: waitjob=false, ends when the printer took the document as harbrane"
-echo "  does; waitjob: also polls until printed."
+echo "  harbrane: Content-Length with --non-spool is sent while read (the size from the spooler);"
+echo "  spool, a port without --non-spool: sent from the spool file as the copy fills it (the size"
+echo "  from the copy). Chunked needs no size: a chunked port sends while it reads either way, so"
+echo "  its two rows measure one path and differ by the spread of the runs alone."
+echo "  CUPS: waitjob=false, ends when the printer took the document as harbrane does; waitjob:"
+echo "  also polls until printed."
 echo "  4 KiB: the time a job takes whatever its size."
 echo "  The printer's CPU for each job (it takes a job in on one core, which limits every tool):"
 for pair in "Content-Length:ipp_BENCH_LEN_DIRECT" "chunked:ipp_BENCH_CHUNK_DIRECT" \
-  "Content-Length, spool:ipp_BENCH_LEN" "chunked, spool:ipp_BENCH_CHUNK" "CUPS ipp backend:ipp_cups"; do
+  "Content-Length, spool:ipp_BENCH_LEN" "chunked, spool port:ipp_BENCH_CHUNK" "CUPS ipp backend:ipp_cups"; do
   printf '    %-28s %s s\n' "${pair%%:*}" "$(figure "printer_${pair#*:}" 1)"
 done
 ratio "wall harbrane Content-Length/CUPS" 1.10 "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane chunked/CUPS" 1.10 "$(w ipp_BENCH_CHUNK_DIRECT)" "$(w ipp_cups)"
 ratio "wall harbrane Content-Length, spool/CUPS" 1.10 "$(w ipp_BENCH_LEN)" "$(w ipp_cups)"
-ratio "wall harbrane chunked, spool/CUPS" 1.10 "$(w ipp_BENCH_CHUNK)" "$(w ipp_cups)"
+ratio "wall harbrane chunked, spool port/CUPS" 1.10 "$(w ipp_BENCH_CHUNK)" "$(w ipp_cups)"
 ratio "wall harbrane Content-Length/CUPS waitjob" "" "$(w ipp_BENCH_LEN_DIRECT)" "$(w ipp_cups_wait)"
 # sized NAME TINY: the median wall time of NAME less that of TINY, empty when one is missing.
 sized() {
@@ -242,7 +245,7 @@ ratio "wall - 4 KiB job, chunked/CUPS" "" "$(sized ipp_BENCH_CHUNK_DIRECT tiny_h
 ratio "CPU  harbrane Content-Length/CUPS" "" "$(c ipp_BENCH_LEN_DIRECT)" "$(c ipp_cups)"
 ratio "CPU  harbrane chunked/CUPS" "" "$(c ipp_BENCH_CHUNK_DIRECT)" "$(c ipp_cups)"
 ratio "CPU  harbrane Content-Length, spool/CUPS" "" "$(c ipp_BENCH_LEN)" "$(c ipp_cups)"
-ratio "CPU  harbrane chunked, spool/CUPS" "" "$(c ipp_BENCH_CHUNK)" "$(c ipp_cups)"
+ratio "CPU  harbrane chunked, spool port/CUPS" "" "$(c ipp_BENCH_CHUNK)" "$(c ipp_cups)"
 echo
 echo "Peak memory of harbrane print (IPP), aim: flat in the job's size (the $mib MiB job's"
 echo "peak at most 1 MiB above the 64 MiB job's)"
@@ -259,5 +262,5 @@ mem() { # LABEL PORT
 mem "Content-Length" BENCH_LEN_DIRECT
 mem "chunked" BENCH_CHUNK_DIRECT
 mem "Content-Length, spool" BENCH_LEN
-mem "chunked, spool" BENCH_CHUNK
+mem "chunked, spool port" BENCH_CHUNK
 exit "$failed"

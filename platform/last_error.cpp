@@ -5,5 +5,9 @@ namespace {
 thread_local DWORD tLastError = ERROR_SUCCESS;
 }
 
-void SetLastError(DWORD error) { tLastError = error; }
-DWORD GetLastError() { return tLastError; }
+void SetLastError(DWORD error) {
+  tLastError = error;
+}
+DWORD GetLastError() {
+  return tLastError;
+}

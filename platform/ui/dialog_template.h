@@ -11,16 +11,16 @@ struct ControlTemplate {
   const char16_t* text;       // initial text, or null
   DWORD style;                // WS_CHILD | WS_VISIBLE | class styles
   DWORD exStyle;
-  int x, y, width, height;    // pixels in the dialog's client area
+  int x, y, width, height;  // pixels in the dialog's client area
 };
 
 struct DialogTemplate {
   WORD id;
-  DWORD style;  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_* for dialogs; WS_CHILD | DS_CONTROL for pages
+  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_* for dialogs; WS_CHILD | DS_CONTROL for pages.
+  DWORD style;
   DWORD exStyle;
   const char16_t* caption;
   int x, y, width, height;  // pixels
   const ControlTemplate* controls;
   size_t controlCount;
 };
-
