@@ -14,7 +14,7 @@
 # kept documents removed.
 #
 #   bash bench/ipp_bench.sh     ROUNDS (default 11): timed rounds per tool; the printer, which
-#                               takes in every job on one core, needs from 0.8 to 1.3 times its
+#                               takes in every job on one core, needs from 0.75 to 1.4 times its
 #                               usual time for the same job, so a median of 5 moves by several
 #                               per cent between runs
 #                               SIZE_MIB (default 1024): the job's size
